@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Times partcount on N = 600 against the same program on empty input, which
+# counts nothing and so shows the cost of starting a process. Prints both
+# medians and their ratio. Not a test: the figures depend on the machine.
+source "$(dirname "$0")/common.sh"
+
+echo 600 >"$scratch/600.in"
+: >"$scratch/empty.in"
+hyperfine --warmup 50 --runs "${RUNS:-1000}" --export-json "$scratch/times.json" \
+    "$bin/partcount < $scratch/600.in" "$bin/partcount < $scratch/empty.in" \
+    2> >(grep -v -e "took less than 5 ms" -e "^ *$" >&2) >/dev/null
+echo "partcount, N = 600 against empty input:"
+median_ratio "$scratch/times.json"

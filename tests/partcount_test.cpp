@@ -1,0 +1,140 @@
+// Black-box tests of partcount: the counts, the forms of input it reads, the
+// turn-away of N above 600, and write failures on standard output.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "process.h"
+
+namespace {
+
+const int largest_n = 600;
+
+// Counts by a different method than the program's table: q[s], the number of
+// ways of writing s as a sum of distinct parts (the one-part sum included),
+// built part by part with a one-dimensional recurrence. The wanted count for
+// N >= 1 is q[N] - 1, dropping the sum that is N alone.
+std::vector<std::int64_t> distinct_part_counts() {
+    std::vector<std::int64_t> q(largest_n + 1, 0);
+    q[0] = 1;
+    for (int part = 1; part <= largest_n; ++part) {
+        for (int s = largest_n; s >= part; --s) q[s] += q[s - part];
+    }
+    return q;
+}
+
+std::string expected_output(int n) {
+    static const std::vector<std::int64_t> q = distinct_part_counts();
+    return std::to_string(n == 0 ? 0 : q[n] - 1) + "\n";
+}
+
+kit::RunResult partcount(const std::string& input, kit::Stdout stdout_to = kit::Stdout::captured) {
+    kit::RunOptions options;
+    options.input = input;
+    options.stdout_to = stdout_to;
+    return kit::run(PARTCOUNT_PATH, {}, options);
+}
+
+// The model itself agrees with published values of the distinct-part counts,
+// at the edges of the 32-bit range and at the top of the table.
+TEST(CountModel, MatchesKnownValues) {
+    EXPECT_EQ(expected_output(7), "4\n");
+    EXPECT_EQ(expected_output(225), "2114965119\n");
+    EXPECT_EQ(expected_output(226), "2239229959\n");
+    EXPECT_EQ(expected_output(600), "30703043607660729\n");
+}
+
+// Every N the table serves gives the count, one line feed, nothing on stderr
+// and status 0.
+TEST(Counts, EveryNFromZeroTo600) {
+    for (int n = 0; n <= largest_n; ++n) {
+        kit::RunResult result = partcount(std::to_string(n) + "\n");
+        EXPECT_EQ(result.out, expected_output(n)) << "N = " << n;
+        EXPECT_EQ(result.err, "") << "N = " << n;
+        EXPECT_EQ(result.exit_code, 0) << "N = " << n << " " << result;
+    }
+}
+
+struct InputCase {
+    const char* name;
+    std::string input;
+    std::string out;
+};
+
+// How the number is read: leading whitespace, a sign, digits up to the first
+// other byte; anything else leaves N at 0. Always status 0 and a quiet stderr.
+TEST(InputForms, ReadLikeAFormattedInt) {
+    const std::vector<InputCase> cases = {
+        {"empty input", "", "0\n"},
+        {"whitespace only", " \t\n\v\f\r \n", "0\n"},
+        {"blank ahead", " 7", "4\n"},
+        {"tab ahead", "\t7", "4\n"},
+        {"line feed ahead", "\n7", "4\n"},
+        {"vertical tab ahead", "\v7", "4\n"},
+        {"form feed ahead", "\f7", "4\n"},
+        {"carriage return ahead", "\r7", "4\n"},
+        {"all six whitespace bytes ahead", " \t\n\v\f\r7\r\n", "4\n"},
+        {"plus sign", "+7", "4\n"},
+        {"minus sign", "-7", "0\n"},
+        {"lone plus", "+", "0\n"},
+        {"lone minus", "-\n", "0\n"},
+        {"sign then blank then digits", "+ 7", "0\n"},
+        {"double sign", "--7", "0\n"},
+        {"letters after the number", "12abc", "14\n"},
+        {"second number ignored", "5 7\n", "2\n"},
+        {"fraction cut off", "3.9", "1\n"},
+        {"digit grouping cut off", "1,000", "0\n"},
+        {"hex prefix not read", "0x10", "0\n"},
+        {"leading zeros", "007", "4\n"},
+        {"many leading zeros", std::string(200, '0') + "600", expected_output(600)},
+        {"letters only", "abc", "0\n"},
+        {"zero byte ahead", std::string("\0" "7", 2), "0\n"},
+        {"lowest int", "-2147483648", "0\n"},
+        {"just above int range", "2147483648", "0\n"},
+        {"two to the 32", "4294967296", "0\n"},
+        {"just below int range", "-2147483649", "0\n"},
+        {"far above int range", "99999999999999999999999999", "0\n"},
+        {"no-break space (0xa0) is not whitespace", "\xa0" "7", "0\n"},
+        {"next line (0x85) is not whitespace", "\x85" "7", "0\n"},
+        {"UTF-8 no-break space is not whitespace", "\xc2\xa0" "7", "0\n"},
+        {"high byte after the number", "7\xff", "4\n"},
+        {"a megabyte after the number stays unread", "12 " + std::string(1 << 20, '9'), "14\n"},
+    };
+    for (const InputCase& c : cases) {
+        kit::RunResult result = partcount(c.input);
+        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(result.exit_code, 0) << c.name << " " << result;
+    }
+}
+
+// N above 600 has no row in the table: nothing on stdout, so no solution
+// file is ever made from it, one line on stderr and status 1.
+TEST(AboveTable, TurnedAway) {
+    for (const std::string input : {"601", "+601\n", "000601", " 601abc", "2147483647"}) {
+        kit::RunResult result = partcount(input);
+        EXPECT_EQ(result.out, "") << input;
+        EXPECT_EQ(result.err, "partcount: N must be at most 600\n") << input;
+        EXPECT_EQ(result.exit_code, 1) << input << " " << result;
+    }
+}
+
+// A standard output that cannot take the count is ignored: status 0, no
+// signal, nothing on stderr.
+TEST(WriteFailure, IgnoredWithStatusZero) {
+    const std::vector<std::pair<const char*, kit::Stdout>> cases = {
+        {"stdout closed", kit::Stdout::closed},
+        {"stdout on /dev/full", kit::Stdout::full_device},
+        {"reader gone", kit::Stdout::broken_pipe},
+    };
+    for (const auto& [name, stdout_to] : cases) {
+        kit::RunResult result = partcount("600\n", stdout_to);
+        EXPECT_EQ(result.signal, 0) << name << " " << result;
+        EXPECT_EQ(result.exit_code, 0) << name << " " << result;
+        EXPECT_EQ(result.err, "") << name;
+    }
+}
+
+}  // namespace
