@@ -1,6 +1,6 @@
 # kit_flags(target): the kit's warnings and, with KIT_SANITIZE, the sanitizers.
 function(kit_flags target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
   if(KIT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

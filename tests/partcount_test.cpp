@@ -17,17 +17,18 @@ const int largest_n = 600;
 // built part by part with a one-dimensional recurrence. The wanted count for
 // N >= 1 is q[N] - 1, dropping the sum that is N alone.
 std::vector<std::int64_t> distinct_part_counts() {
-    std::vector<std::int64_t> q(largest_n + 1, 0);
+    const std::size_t top = largest_n;
+    std::vector<std::int64_t> q(top + 1, 0);
     q[0] = 1;
-    for (int part = 1; part <= largest_n; ++part) {
-        for (int s = largest_n; s >= part; --s) q[s] += q[s - part];
+    for (std::size_t part = 1; part <= top; ++part) {
+        for (std::size_t s = top; s >= part; --s) q[s] += q[s - part];
     }
     return q;
 }
 
 std::string expected_output(int n) {
     static const std::vector<std::int64_t> q = distinct_part_counts();
-    return std::to_string(n == 0 ? 0 : q[n] - 1) + "\n";
+    return std::to_string(n == 0 ? 0 : q[static_cast<std::size_t>(n)] - 1) + "\n";
 }
 
 kit::RunResult partcount(const std::string& input, kit::Stdout stdout_to = kit::Stdout::captured) {

@@ -156,7 +156,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 
 std::string visible(const std::string& bytes) {
     std::string shown;
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == '\\') {
             shown += "\\\\";
         } else if (c >= 32 && c < 127) {
