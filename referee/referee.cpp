@@ -157,12 +157,13 @@ std::size_t match_output_token(Input& output, const std::string& expected) {
 }
 
 // Writes the rest of the output token, from output.next to the next space or
-// the end of the file, block by block.
+// the end of the file, block by block. Once standard output has failed there
+// is no one to write for, so the rest of the file is left unread.
 void copy_rest_of_token(Input& output) {
     for (;;) {
         const char* stop = find_space(output.next, output.end);
         std::cout.write(output.next, stop - output.next);
-        if (stop != output.end || !output.refill()) return;
+        if (stop != output.end || !std::cout || !output.refill()) return;
     }
 }
 
