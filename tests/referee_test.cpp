@@ -74,6 +74,14 @@ std::string with_paths(std::string text, const std::string& output, const std::s
     return text;
 }
 
+// Lays out the case's files in a fresh directory and judges them.
+void expect_case(const Case& c) {
+    kit::ScratchDir dir;
+    const std::string output = lay_out(dir, "out", c.output);
+    const std::string solution = lay_out(dir, "sol", c.solution);
+    expect_outcome(referee({"in", output, solution}), with_paths(c.out, output, solution), c.name);
+}
+
 // Each row lays out the output and solution files and gives the exact bytes
 // referee prints for them.
 TEST(Outcomes, ExactBytesForEachCase) {
@@ -110,12 +118,7 @@ TEST(Outcomes, ExactBytesForEachCase) {
         {"long token written whole", text(long_token + "\n"), text("42\n"), wrong(long_token, "42")},
         {"long expected token", text("42"), text(long_token), wrong("42", long_token)},
     };
-    for (const Case& c : cases) {
-        kit::ScratchDir dir;
-        const std::string output = lay_out(dir, "out", c.output);
-        const std::string solution = lay_out(dir, "sol", c.solution);
-        expect_outcome(referee({"in", output, solution}), with_paths(c.out, output, solution), c.name);
-    }
+    for (const Case& c : cases) expect_case(c);
 }
 
 // Names are used as given: an empty one, or one under a missing directory,
@@ -191,11 +194,7 @@ TEST(TokenRule, LongTokensAcrossBlocks) {
         {"mismatch deep inside", text(differs), text(token), wrong(differs, token)},
         {"longer by one byte", text(token + "9"), text(token), wrong(token + "9", token)},
     };
-    for (const Case& c : cases) {
-        kit::ScratchDir dir;
-        expect_outcome(referee({"in", lay_out(dir, "out", c.output), lay_out(dir, "sol", c.solution)}), c.out,
-                       c.name);
-    }
+    for (const Case& c : cases) expect_case(c);
 }
 
 // The output token is never held whole: a 64 MiB token is judged, and
