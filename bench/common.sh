@@ -23,6 +23,17 @@ cmake --build "$build_dir" -j "$(nproc)" >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# time_pair RUNS TITLE COMMAND BASELINE: times both commands with hyperfine
+# and prints their medians and the ratio. Commands this short draw a warning
+# about the shell's start-up time, which hyperfine subtracts all the same.
+time_pair() {
+    echo "$2:"
+    hyperfine --warmup $(($1 / 10 > 3 ? $1 / 10 : 3)) --runs "$1" \
+        --export-json "$scratch/times.json" "$3" "$4" \
+        2> >(grep -v -e "took less than 5 ms" -e "^ *$" >&2) >/dev/null
+    median_ratio "$scratch/times.json"
+}
+
 # median_ratio JSON: the median time of each command hyperfine exported, in
 # milliseconds, and the first median over the second.
 median_ratio() {

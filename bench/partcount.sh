@@ -6,8 +6,5 @@ source "$(dirname "$0")/common.sh"
 
 echo 600 >"$scratch/600.in"
 : >"$scratch/empty.in"
-hyperfine --warmup 50 --runs "${RUNS:-1000}" --export-json "$scratch/times.json" \
-    "$bin/partcount < $scratch/600.in" "$bin/partcount < $scratch/empty.in" \
-    2> >(grep -v -e "took less than 5 ms" -e "^ *$" >&2) >/dev/null
-echo "partcount, N = 600 against empty input:"
-median_ratio "$scratch/times.json"
+time_pair "${RUNS:-1000}" "partcount, N = 600 against empty input" \
+    "$bin/partcount < $scratch/600.in" "$bin/partcount < $scratch/empty.in"

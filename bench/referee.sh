@@ -11,13 +11,6 @@ head -c $((512 << 20)) /dev/zero | tr '\0' '7' >"$scratch/huge-token"
 printf '42\n' >"$scratch/token-alone"
 { printf '42\n'; head -c $((1 << 30)) /dev/zero | tr '\0' '7'; } >"$scratch/token-then-gib"
 
-time_pair() {  # time_pair RUNS TITLE COMMAND BASELINE
-    echo "$2:"
-    hyperfine --warmup 3 --runs "$1" --export-json "$scratch/times.json" "$3" "$4" \
-        2> >(grep -v -e "took less than 5 ms" -e "^ *$" >&2) >/dev/null
-    median_ratio "$scratch/times.json"
-}
-
 time_pair 20 "referee, 512 MiB output token against cat of the same file" \
     "$bin/referee - $scratch/huge-token $scratch/solution > /dev/null" \
     "cat $scratch/huge-token > /dev/null"

@@ -105,6 +105,19 @@ struct Input {
         }
         return true;
     }
+
+    // Hands the token bytes from next up to the next whitespace byte or the
+    // end of the file to take(first, last), a block's worth at a time, for
+    // as long as take returns true.
+    template <typename Take>
+    void take_token(Take take) {
+        for (;;) {
+            const char* stop = find_space(next, end);
+            const bool more = take(next, stop);
+            next = stop;
+            if (!more || stop != end || !refill()) return;
+        }
+    }
 };
 
 char output_block[block_size];
@@ -131,12 +144,13 @@ void report_open_failure(const char* text, const char* name) {
 // The expected token, held whole: the solution file is the kit's own.
 std::string read_expected_token(Input& solution) {
     std::string token;
-    if (!solution.skip_to_token()) return token;
-    for (;;) {
-        const char* stop = find_space(solution.next, solution.end);
-        token.append(solution.next, stop);
-        if (stop != solution.end || !solution.refill()) return token;
+    if (solution.skip_to_token()) {
+        solution.take_token([&token](const char* first, const char* last) {
+            token.append(first, last);
+            return true;
+        });
     }
+    return token;
 }
 
 // Compares the output token with the expected one as it is read. Returns the
@@ -160,11 +174,9 @@ std::size_t match_output_token(Input& output, const std::string& expected) {
 // the end of the file, block by block. Once standard output has failed there
 // is no one to write for, so the rest of the file is left unread.
 void copy_rest_of_token(Input& output) {
-    for (;;) {
-        const char* stop = find_space(output.next, output.end);
-        std::cout.write(output.next, stop - output.next);
-        if (stop != output.end || !std::cout || !output.refill()) return;
-    }
+    output.take_token([](const char* first, const char* last) {
+        return static_cast<bool>(std::cout.write(first, last - first));
+    });
 }
 
 }  // namespace
