@@ -50,8 +50,22 @@ void close_fd(int& fd) {
 
 // In the child: set up the descriptors and limits, then exec. Only
 // async-signal-safe calls from here on.
-[[noreturn]] void exec_child(char* const argv[], const RunOptions& options, const Pipe& in,
-                             const Pipe& out, const Pipe& err, int report_fd) {
+// The test's environment with options' entries in place of those of the
+// same name.
+std::vector<std::string> environment_for(const RunOptions& options) {
+    std::vector<std::string> entries(options.environment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string own = *entry;
+        const std::string name = own.substr(0, own.find('=') + 1);
+        bool replaced = false;
+        for (const auto& given : options.environment) replaced = replaced || given.rfind(name, 0) == 0;
+        if (!replaced) entries.push_back(own);
+    }
+    return entries;
+}
+
+[[noreturn]] void exec_child(char* const argv[], char* const envp[], const RunOptions& options,
+                             const Pipe& in, const Pipe& out, const Pipe& err, int report_fd) {
     std::signal(SIGPIPE, SIG_DFL);  // the program must meet a broken pipe as it would in use
     if (dup2(in.read_end, 0) < 0 || dup2(err.write_end, 2) < 0) child_fail(report_fd, errno);
     switch (options.stdout_to) {
@@ -72,7 +86,7 @@ void close_fd(int& fd) {
         rlimit limit{*options.address_space_limit, *options.address_space_limit};
         if (setrlimit(RLIMIT_AS, &limit) != 0) child_fail(report_fd, errno);
     }
-    execv(argv[0], argv);
+    execve(argv[0], argv, envp);
     child_fail(report_fd, errno);
 }
 
@@ -120,12 +134,16 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = environment_for(options);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     Pipe in = make_pipe(), out = make_pipe(), err = make_pipe(), report = make_pipe();
     if (options.stdout_to == Stdout::broken_pipe) close_fd(out.read_end);  // no reader, ever
 
     pid_t pid = fork();
-    if (pid == 0) exec_child(argv.data(), options, in, out, err, report.write_end);
+    if (pid == 0) exec_child(argv.data(), envp.data(), options, in, out, err, report.write_end);
     close_fd(in.read_end);
     close_fd(out.write_end);
     close_fd(err.write_end);

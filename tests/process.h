@@ -23,6 +23,7 @@ struct RunOptions {
     std::string input;  // the whole of standard input, then end of file
     Stdout stdout_to = Stdout::captured;
     std::optional<rlim_t> address_space_limit;  // bytes, as RLIMIT_AS
+    std::vector<std::string> environment;       // NAME=value entries over the test's own
 };
 
 struct RunResult {
