@@ -1,9 +1,14 @@
-# kit_flags(target): the kit's warnings and, with KIT_SANITIZE, the sanitizers.
-function(kit_flags target)
+# kit_warnings(target): the kit's warning flags, errors with KIT_WERROR.
+function(kit_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
   if(KIT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+endfunction()
+
+# kit_flags(target): the warnings and, with KIT_SANITIZE, the sanitizers.
+function(kit_flags target)
+  kit_warnings(${target})
   if(KIT_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
