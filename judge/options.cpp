@@ -1,0 +1,175 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <string_view>
+
+namespace judge {
+
+const char help_text[] =
+    "Usage: judge [options] COMMAND [ARG...]\n"
+    "\n"
+    "Tries a solution on the kit's tests. For each test N, judge writes the input\n"
+    "(N and a line feed), runs partcount on it to make the solution file, runs\n"
+    "COMMAND ARG... with the input on standard input and its standard output\n"
+    "stored in a file, and has referee judge that file against the solution.\n"
+    "\n"
+    "Options:\n"
+    "  --tests LIST        tests to run, N from 0 to 600: numbers and ranges joined\n"
+    "                      by commas, as in 3,10,226-230 (default 0-600)\n"
+    "  --time-limit SEC    wall time of each run in seconds, after which the run\n"
+    "                      is killed (default 1)\n"
+    "  --memory-limit MIB  address space of each run in MiB (default 256)\n"
+    "  --output-limit MIB  standard output of each run in MiB (default 64)\n"
+    "  -j, --jobs N        tests judged at once (default 1). Parallel runs share\n"
+    "                      the machine, so a time measured under that load is\n"
+    "                      unfair to the solution: keep 1 when times matter.\n"
+    "  --keep DIR          leaves each test's files in DIR, made if missing:\n"
+    "                      NNN.in (input), NNN.ans (solution file) and NNN.out\n"
+    "                      (COMMAND's output), NNN being N in three digits. This\n"
+    "                      also exports the tests for a contest system.\n"
+    "  --partcount PATH    reference solution (default: the one beside judge,\n"
+    "                      else partcount on PATH)\n"
+    "  --referee PATH      answer checker (default: the one beside judge, else\n"
+    "                      referee on PATH)\n"
+    "  -h, --help          shows this text\n"
+    "\n"
+    "Verdicts: accepted (referee's score is 10); wrong answer (score 0, shown\n"
+    "with referee's message); time limit exceeded; runtime error (a non-zero exit\n"
+    "status, a signal, or output over the limit). COMMAND's standard error is\n"
+    "discarded.\n"
+    "\n"
+    "While it runs, judge shows its progress on standard error when that is a\n"
+    "terminal. Then it prints the count of each verdict, the first failing tests\n"
+    "and the slowest run's time.\n"
+    "\n"
+    "Exit status: 0 when every test is accepted, 1 when any is not, 2 for a usage\n"
+    "error, a COMMAND that cannot be started, or a failure of partcount or\n"
+    "referee. Interrupted (Ctrl-C), judge kills the run in progress, removes its\n"
+    "temporary files and ends by the same signal.\n"
+    "\n"
+    "judge is not a sandbox: COMMAND runs with your rights, in the current\n"
+    "directory.\n";
+
+namespace {
+
+// The longest time limit taken: a day, far past any contest's, and small
+// enough that no clock arithmetic on it can overflow.
+constexpr double longest_time_limit = 86400;
+// The largest memory or output limit taken, in MiB: 1 TiB.
+constexpr rlim_t largest_mib_limit = rlim_t{1} << 20;
+
+// Parses the whole of text as one number; false when anything is left over.
+template <typename Number>
+bool parse_number(std::string_view text, Number& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+std::vector<int> parse_test_list(std::string_view list) {
+    const std::string quoted = "bad test list '" + std::string(list) + "': ";
+    std::set<int> tests;
+    std::size_t item_start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', item_start);
+        const std::string_view item = list.substr(item_start, comma - item_start);
+        const std::size_t dash = item.find('-');
+        int first = 0, last = 0;
+        const bool parsed = dash == std::string_view::npos
+                                ? parse_number(item, first) && parse_number(item, last)
+                                : parse_number(item.substr(0, dash), first) &&
+                                      parse_number(item.substr(dash + 1), last);
+        if (!parsed)
+            throw UsageError(quoted + "'" + std::string(item) + "' is not a number N or a range A-B");
+        if (first < smallest_test || last > largest_test)
+            throw UsageError(quoted + "tests run from " + std::to_string(smallest_test) + " to " +
+                             std::to_string(largest_test));
+        if (first > last) throw UsageError(quoted + "range '" + std::string(item) + "' runs backwards");
+        for (int n = first; n <= last; ++n) tests.insert(n);
+        if (comma == std::string_view::npos) break;
+        item_start = comma + 1;
+    }
+    return {tests.begin(), tests.end()};
+}
+
+double parse_time_limit(std::string_view text) {
+    double seconds = 0;
+    if (!parse_number(text, seconds) || !std::isfinite(seconds) || seconds <= 0 || seconds > longest_time_limit)
+        throw UsageError("bad --time-limit '" + std::string(text) + "': give seconds, more than 0 and at most " +
+                         std::to_string(static_cast<int>(longest_time_limit)));
+    return seconds;
+}
+
+rlim_t parse_mib_limit(const char* option, std::string_view text) {
+    rlim_t mib = 0;
+    if (!parse_number(text, mib) || mib == 0 || mib > largest_mib_limit)
+        throw UsageError(std::string("bad ") + option + " '" + std::string(text) +
+                         "': give a whole number of MiB, from 1 to " + std::to_string(largest_mib_limit));
+    return mib * mebibyte;
+}
+
+unsigned parse_jobs(std::string_view text) {
+    unsigned jobs = 0;
+    if (!parse_number(text, jobs) || jobs == 0)
+        throw UsageError("bad -j '" + std::string(text) + "': give a whole number of jobs, 1 or more");
+    return jobs;
+}
+
+enum LongOnly { tests_option = 256, time_limit_option, memory_limit_option, output_limit_option,
+                keep_option, partcount_option, referee_option };
+
+const option long_options[] = {
+    {"tests", required_argument, nullptr, tests_option},
+    {"time-limit", required_argument, nullptr, time_limit_option},
+    {"memory-limit", required_argument, nullptr, memory_limit_option},
+    {"output-limit", required_argument, nullptr, output_limit_option},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"keep", required_argument, nullptr, keep_option},
+    {"partcount", required_argument, nullptr, partcount_option},
+    {"referee", required_argument, nullptr, referee_option},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    options.tests = parse_test_list("0-600");
+    opterr = 0;  // judge words its own messages
+    optind = 1;
+    // '+': options end at COMMAND, whose own options are its business.
+    // ':': a missing value is told apart from an unknown option.
+    int code;
+    while ((code = getopt_long(argc, argv, "+:j:h", long_options, nullptr)) != -1) {
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        switch (code) {
+            case tests_option: options.tests = parse_test_list(value); break;
+            case time_limit_option: options.time_limit = parse_time_limit(value); break;
+            case memory_limit_option: options.memory_limit = parse_mib_limit("--memory-limit", value); break;
+            case output_limit_option: options.output_limit = parse_mib_limit("--output-limit", value); break;
+            case 'j': options.jobs = parse_jobs(value); break;
+            case keep_option: options.keep_dir = std::string(value); break;
+            case partcount_option: options.partcount = std::string(value); break;
+            case referee_option: options.referee = std::string(value); break;
+            case 'h': options.help = true; return options;
+            case ':': throw UsageError("option '" + std::string(argv[optind - 1]) + "' needs a value");
+            default: {
+                // A long option is named as given; a short one may sit in a group like -hx.
+                const std::string given = argv[optind - 1];
+                throw UsageError("unknown option '" +
+                                 (given.rfind("--", 0) == 0 ? given : "-" + std::string(1, static_cast<char>(optopt))) +
+                                 "'");
+            }
+        }
+    }
+    options.command.assign(argv + optind, argv + argc);
+    if (options.command.empty()) throw UsageError("no COMMAND given");
+    return options;
+}
+
+}  // namespace judge
