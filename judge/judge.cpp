@@ -240,7 +240,7 @@ std::string one_line(const std::string& text) {
 // The first line of what a kit program wrote on standard error, if anything.
 std::string first_error_line(const std::string& errors) {
     std::string line = read_part(errors, 0, 200);
-    line = line.substr(0, line.find('\n'));
+    if (const std::size_t end = line.find('\n'); end != std::string::npos) line.resize(end);
     return line.empty() ? "" : " (" + one_line(line) + ")";
 }
 
@@ -277,9 +277,10 @@ void check_kit_run(const ChildEnd& end, const char* program, int n, const std::s
 void read_report(const TestFiles& files, int n, TestResult& result) {
     const std::uintmax_t size = file_size(files.report);
     std::string report = read_part(files.report, 0, 2 * report_end_read);
-    if (size > 2 * report_end_read)
-        report = report.substr(0, report_end_read) + "..." +
-                 read_part(files.report, size - report_end_read, report_end_read);
+    if (size > 2 * report_end_read) {
+        report.resize(report_end_read);
+        report += "..." + read_part(files.report, size - report_end_read, report_end_read);
+    }
     const std::size_t line_end = report.find('\n');
     const std::string score = report.substr(0, line_end);
     if (line_end == std::string::npos || (score != "10" && score != "0"))
