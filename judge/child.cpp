@@ -47,7 +47,7 @@ int open_or_fail(const std::string& path, int flags) {
 struct Prepared {
     std::vector<char*> argv;
     int input, output, errors, report;
-    const ChildSpec& spec;
+    const ChildRun& child;
 };
 
 [[noreturn]] void child_fail(int report_fd) {
@@ -70,8 +70,8 @@ void limit(int resource, rlim_t bytes, int report_fd) {
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
     if (dup2(p.input, 0) < 0 || dup2(p.output, 1) < 0 || dup2(p.errors, 2) < 0) child_fail(p.report);
     limit(RLIMIT_CORE, 0, p.report);  // a crash is a verdict, not a core file in the user's directory
-    if (p.spec.address_space_limit) limit(RLIMIT_AS, *p.spec.address_space_limit, p.report);
-    if (p.spec.file_size_limit) limit(RLIMIT_FSIZE, *p.spec.file_size_limit, p.report);
+    if (p.child.address_space_limit) limit(RLIMIT_AS, *p.child.address_space_limit, p.report);
+    if (p.child.file_size_limit) limit(RLIMIT_FSIZE, *p.child.file_size_limit, p.report);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -95,20 +95,20 @@ int poll_timeout(const std::optional<Clock::time_point>& deadline) {
 
 }  // namespace
 
-ChildEnd run_child(const ChildSpec& spec, int stop_fd) {
-    std::vector<std::string> words{spec.program};
-    words.insert(words.end(), spec.args.begin(), spec.args.end());
+ChildEnd run_child(const ChildRun& child, int stop_fd) {
+    std::vector<std::string> words{child.program};
+    words.insert(words.end(), child.args.begin(), child.args.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    Fd input(open_or_fail(spec.input_file, O_RDONLY));
-    Fd output(open_or_fail(spec.output_file, O_WRONLY | O_CREAT | O_TRUNC));
-    Fd errors(open_or_fail(spec.error_file, O_WRONLY | O_CREAT | O_TRUNC));
+    Fd input(open_or_fail(child.input_file, O_RDONLY));
+    Fd output(open_or_fail(child.output_file, O_WRONLY | O_CREAT | O_TRUNC));
+    Fd errors(open_or_fail(child.error_file, O_WRONLY | O_CREAT | O_TRUNC));
     int report_pipe[2];
     if (pipe2(report_pipe, O_CLOEXEC) != 0) throw StartFailure(failure_text("cannot make a pipe", errno));
     Fd report_read(report_pipe[0]), report_write(report_pipe[1]);
-    const Prepared prepared{std::move(argv), input.get(), output.get(), errors.get(), report_write.get(), spec};
+    const Prepared prepared{std::move(argv), input.get(), output.get(), errors.get(), report_write.get(), child};
 
     // No signal handler may run in the child before exec: block them all
     // across fork; the child clears its mask just before exec.
@@ -119,7 +119,7 @@ ChildEnd run_child(const ChildSpec& spec, int stop_fd) {
     if (pid == 0) exec_child(prepared);
     const int fork_error = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (pid < 0) throw StartFailure(failure_text("cannot start " + spec.program, fork_error));
+    if (pid < 0) throw StartFailure(failure_text("cannot start " + child.program, fork_error));
     setpgid(pid, pid);  // as the child does, so a kill of the group cannot come before it exists
     report_write.reset();
 
@@ -130,12 +130,13 @@ ChildEnd run_child(const ChildSpec& spec, int stop_fd) {
     }
     if (got == sizeof child_error) {
         reap(pid, status);
-        throw StartFailure(failure_text("cannot run " + spec.program, child_error));
+        throw StartFailure(failure_text("cannot run " + child.program, child_error));
     }
     const Clock::time_point start = Clock::now();
     std::optional<Clock::time_point> deadline;
-    if (spec.time_limit)
-        deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*spec.time_limit));
+    if (child.time_limit)
+        deadline = start + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(*child.time_limit));
 
     // A pidfd becomes readable when the process ends, which lets one poll wait
     // for the end, the deadline and a stop request at once.
@@ -144,7 +145,7 @@ ChildEnd run_child(const ChildSpec& spec, int stop_fd) {
         const int error = errno;
         kill(-pid, SIGKILL);
         reap(pid, status);
-        throw StartFailure(failure_text("cannot watch " + spec.program, error));
+        throw StartFailure(failure_text("cannot watch " + child.program, error));
     }
     ChildEnd end;
     for (;;) {

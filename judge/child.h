@@ -11,7 +11,7 @@
 
 namespace judge {
 
-struct ChildSpec {
+struct ChildRun {
     std::string program;            // a path to execute as it stands, never searched on PATH
     std::vector<std::string> args;  // the arguments after argv[0], which is program
     std::string input_file;         // standard input
@@ -40,9 +40,9 @@ struct StartFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Runs spec to its end in a process group of its own, with every signal at
+// Runs child to its end in a process group of its own, with every signal at
 // its default action. Whatever is left of the group when the program ends is
 // killed, so no stray process goes on writing to its files.
-ChildEnd run_child(const ChildSpec& spec, int stop_fd);
+ChildEnd run_child(const ChildRun& child, int stop_fd);
 
 }  // namespace judge

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using judge::ChildEnd;
-using judge::ChildSpec;
+using judge::ChildRun;
 using judge::Options;
 
 constexpr int exit_all_accepted = 0;
@@ -258,9 +258,9 @@ std::string describe_end(const ChildEnd& end) {
     return "";
 }
 
-ChildEnd run(const ChildSpec& spec) {
+ChildEnd run(const ChildRun& child) {
     try {
-        return judge::run_child(spec, stop_pipe[0]);
+        return judge::run_child(child, stop_pipe[0]);
     } catch (const judge::StartFailure& failure) {
         throw Fatal(failure.what());
     }
@@ -298,7 +298,7 @@ std::optional<TestResult> judge_test(const Setup& setup, int n) {
     write_file(files.input, std::to_string(n) + "\n");
 
     // The solution file, from partcount.
-    ChildSpec reference{setup.partcount, {}, files.input, files.solution, files.errors, {}, {}, {}};
+    ChildRun reference{setup.partcount, {}, files.input, files.solution, files.errors, {}, {}, {}};
     const ChildEnd made = run(reference);
     if (made.kind == ChildEnd::Kind::interrupted) return std::nullopt;
     check_kit_run(made, "partcount", n, files.errors);
@@ -307,7 +307,7 @@ std::optional<TestResult> judge_test(const Setup& setup, int n) {
 
     // The candidate's run, under the limits; its standard error is not kept.
     const Options& options = setup.options;
-    ChildSpec candidate{setup.candidate,
+    ChildRun candidate{setup.candidate,
                         {setup.options.command.begin() + 1, setup.options.command.end()},
                         files.input,
                         files.output,
@@ -332,7 +332,7 @@ std::optional<TestResult> judge_test(const Setup& setup, int n) {
     }
 
     // referee's verdict.
-    ChildSpec checker{setup.referee, {files.input, files.output, files.solution}, "/dev/null",
+    ChildRun checker{setup.referee, {files.input, files.output, files.solution}, "/dev/null",
                       files.report, files.errors, {}, {}, {}};
     const ChildEnd checked = run(checker);
     if (checked.kind == ChildEnd::Kind::interrupted) return std::nullopt;
