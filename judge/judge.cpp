@@ -408,6 +408,14 @@ void print_summary(const std::vector<std::optional<TestResult>>& results) {
     std::cout << "Slowest run: " << seconds << " s, on N = " << slowest->n << "\n";
 }
 
+// status, once standard output has taken everything; a summary that was lost
+// must not pass for a judged run.
+int written(int status) {
+    if (std::cout.flush()) return status;
+    std::cerr << "judge: cannot write to standard output\n";
+    return exit_usage_or_kit_failure;
+}
+
 int usage_error(const std::string& message) {
     std::cerr << "judge: " << message << "\nTry 'judge --help' for more.\n";
     return exit_usage_or_kit_failure;
@@ -425,7 +433,7 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << judge::help_text;
-        return exit_all_accepted;
+        return written(exit_all_accepted);
     }
 
     // The programs, found before any test runs.
@@ -488,5 +496,5 @@ int main(int argc, char** argv) {
     print_summary(session.results);
     const bool all_accepted = std::all_of(session.results.begin(), session.results.end(),
                                           [](const auto& result) { return result->verdict == Verdict::accepted; });
-    return all_accepted ? exit_all_accepted : exit_some_failed;
+    return written(all_accepted ? exit_all_accepted : exit_some_failed);
 }

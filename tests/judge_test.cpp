@@ -284,6 +284,18 @@ TEST(Usage, WordsAfterCommandAreItsOwn) {
     EXPECT_EQ(result.exit_code, 0) << result;
 }
 
+// A summary or help text that cannot be written is an error, not a verdict.
+TEST(Usage, FailedWritesEndWithStatus2) {
+    kit::RunOptions full;
+    full.stdout_to = kit::Stdout::full_device;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--tests", "3", candidate, "correct"}, {"--help"}}) {
+        const kit::RunResult result = kit::run(JUDGE_PATH, args, full);
+        EXPECT_EQ(result.err, "judge: cannot write to standard output\n") << ::testing::PrintToString(args);
+        EXPECT_EQ(result.exit_code, 2) << result;
+    }
+}
+
 // --help goes to standard output with status 0 and names every option.
 TEST(Usage, HelpNamesEveryOption) {
     const kit::RunResult result = judge({"--help"});
