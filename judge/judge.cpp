@@ -308,7 +308,7 @@ std::optional<TestResult> judge_test(const Setup& setup, int n) {
     // The candidate's run, under the limits; its standard error is not kept.
     const Options& options = setup.options;
     ChildRun candidate{setup.candidate,
-                        {setup.options.command.begin() + 1, setup.options.command.end()},
+                        {options.command.begin() + 1, options.command.end()},
                         files.input,
                         files.output,
                         "/dev/null",
@@ -332,8 +332,8 @@ std::optional<TestResult> judge_test(const Setup& setup, int n) {
     }
 
     // referee's verdict.
-    ChildRun checker{setup.referee, {files.input, files.output, files.solution}, "/dev/null",
-                      files.report, files.errors, {}, {}, {}};
+    ChildRun checker{setup.referee, {files.input, files.output, files.solution}, "/dev/null", files.report,
+                     files.errors, {}, {}, {}};
     const ChildEnd checked = run(checker);
     if (checked.kind == ChildEnd::Kind::interrupted) return std::nullopt;
     check_kit_run(checked, "referee", n, files.errors);
@@ -381,7 +381,8 @@ struct Session {
     }
 };
 
-void print_summary(const std::vector<std::optional<TestResult>>& results) {
+// Prints the summary; true when every test was accepted.
+bool print_summary(const std::vector<std::optional<TestResult>>& results) {
     std::size_t counts[std::size(all_verdicts)] = {};
     const TestResult* slowest = nullptr;
     std::vector<const TestResult*> failures;
@@ -406,6 +407,7 @@ void print_summary(const std::vector<std::optional<TestResult>>& results) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", slowest->seconds);
     std::cout << "Slowest run: " << seconds << " s, on N = " << slowest->n << "\n";
+    return failures.empty();
 }
 
 // status, once standard output has taken everything; a summary that was lost
@@ -418,6 +420,11 @@ int written(int status) {
 
 int usage_error(const std::string& message) {
     std::cerr << "judge: " << message << "\nTry 'judge --help' for more.\n";
+    return exit_usage_or_kit_failure;
+}
+
+int fatal_error(const std::string& message) {
+    std::cerr << "judge: " << message << "\n";
     return exit_usage_or_kit_failure;
 }
 
@@ -443,8 +450,7 @@ int main(int argc, char** argv) {
         partcount = kit_program_path("partcount", options.partcount);
         referee = kit_program_path("referee", options.referee);
     } catch (const Fatal& error) {
-        std::cerr << "judge: " << error.what() << "\n";
-        return exit_usage_or_kit_failure;
+        return fatal_error(error.what());
     }
 
     // The directories: a temporary one always, the kept tests' one on demand.
@@ -461,9 +467,9 @@ int main(int argc, char** argv) {
             if (error) throw Fatal("cannot make --keep directory " + *options.keep_dir + ": " + error.message());
         }
     } catch (const std::exception& error) {
-        if (!temp_dir.empty()) fs::remove_all(temp_dir);
-        std::cerr << "judge: " << error.what() << "\n";
-        return exit_usage_or_kit_failure;
+        std::error_code ignored;
+        if (!temp_dir.empty()) fs::remove_all(temp_dir, ignored);
+        return fatal_error(error.what());
     }
 
     // The tests, on as many workers as jobs.
@@ -489,12 +495,7 @@ int main(int argc, char** argv) {
         std::raise(sig);
         return 128 + sig;  // the shell's status for a death by sig, should raise ever return
     }
-    if (session.failure) {
-        std::cerr << "judge: " << *session.failure << "\n";
-        return exit_usage_or_kit_failure;
-    }
-    print_summary(session.results);
-    const bool all_accepted = std::all_of(session.results.begin(), session.results.end(),
-                                          [](const auto& result) { return result->verdict == Verdict::accepted; });
+    if (session.failure) return fatal_error(*session.failure);
+    const bool all_accepted = print_summary(session.results);
     return written(all_accepted ? exit_all_accepted : exit_some_failed);
 }

@@ -67,14 +67,19 @@ std::string counts(int tests, int accepted, int wrong, int time_limit, int runti
            " time limit exceeded, " + std::to_string(runtime) + " runtime error\n";
 }
 
+// The summary of one test, accepted.
+const std::string one_accepted = counts(1, 1, 0, 0, 0) + "Slowest run: T\n";
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// True once the process is gone or a zombie, which cannot run any more.
-// Waits, since a killed process takes a moment to end.
-bool process_ended(const std::string& pid) {
+// True once the process whose pid the file holds is gone or a zombie, which
+// cannot run any more. Waits, since a killed process takes a moment to end.
+bool process_ended(const std::string& pid_file) {
+    std::string pid = read_file(pid_file);
+    pid = pid.substr(0, pid.find('\n'));
     for (int attempt = 0; attempt < 500; ++attempt) {
         std::ifstream stat("/proc/" + pid + "/stat");
         std::string line;
@@ -127,9 +132,9 @@ TEST(Verdicts, EachCandidateGetsItsVerdict) {
          counts(1, 0, 0, 0, 1) + "First failing tests:\n  N = 3: runtime error: killed by SIGABRT\n"
              "Slowest run: T\n", 1},
         {"within a larger memory limit", {"--tests", "3", "--memory-limit", "1024", "--time-limit", "30"}, {"hog"},
-         counts(1, 1, 0, 0, 0) + "Slowest run: T\n", 0},
+         one_accepted, 0},
         {"output exactly at the limit", {"--tests", "3", "--output-limit", "1"}, {"pad", "1048576"},
-         counts(1, 1, 0, 0, 0) + "Slowest run: T\n", 0},
+         one_accepted, 0},
         {"output one byte over the limit", {"--tests", "3", "--output-limit", "1"}, {"pad", "1048577"},
          counts(1, 0, 0, 0, 1) + "First failing tests:\n  N = 3: runtime error: output over 1 MiB\n"
              "Slowest run: T\n", 1},
@@ -177,15 +182,15 @@ TEST(Verdicts, SlowestRunIsTheOneKilled) {
 TEST(Processes, NoneOutliveTheirRun) {
     const kit::ScratchDir dir;
     const kit::RunResult left = judge({"--tests", "3", candidate, "leave-child", dir.at("pid")});
-    EXPECT_EQ(masked(left.out), counts(1, 1, 0, 0, 0) + "Slowest run: T\n");
-    EXPECT_TRUE(process_ended(read_file(dir.at("pid")).substr(0, read_file(dir.at("pid")).find('\n'))));
+    EXPECT_EQ(masked(left.out), one_accepted);
+    EXPECT_TRUE(process_ended(dir.at("pid")));
 
     const kit::RunResult interrupted =
         judge({"--tests", "3,4", "--time-limit", "60", candidate, "interrupt-judge", dir.at("pid")});
     EXPECT_EQ(interrupted.signal, SIGINT) << interrupted;
     EXPECT_EQ(interrupted.out, "");
     EXPECT_EQ(interrupted.err, "judge: interrupted\n");
-    EXPECT_TRUE(process_ended(read_file(dir.at("pid")).substr(0, read_file(dir.at("pid")).find('\n'))));
+    EXPECT_TRUE(process_ended(dir.at("pid")));
 }
 
 // --keep leaves exactly each test's input, solution file and output, in a
@@ -271,7 +276,7 @@ TEST(Usage, ValueFormsAreRead) {
          {std::vector<std::string>{"--time-limit", "2.5", "--tests", "3"}, {"--time-limit=0.5", "--tests=3"},
           {"-j2", "--tests", "3"}, {"--tests", "3", "--"}}) {
         const kit::RunResult result = judge(joined(options, {candidate, "correct"}), {"LC_ALL=de_DE.UTF-8"});
-        EXPECT_EQ(masked(result.out), counts(1, 1, 0, 0, 0) + "Slowest run: T\n") << ::testing::PrintToString(options);
+        EXPECT_EQ(masked(result.out), one_accepted) << ::testing::PrintToString(options);
         EXPECT_EQ(result.exit_code, 0) << result;
     }
 }
@@ -280,7 +285,7 @@ TEST(Usage, ValueFormsAreRead) {
 // options.
 TEST(Usage, WordsAfterCommandAreItsOwn) {
     const kit::RunResult result = judge({"--tests", "3", candidate, "correct", "--tests", "bogus", "-j"});
-    EXPECT_EQ(masked(result.out), counts(1, 1, 0, 0, 0) + "Slowest run: T\n");
+    EXPECT_EQ(masked(result.out), one_accepted);
     EXPECT_EQ(result.exit_code, 0) << result;
 }
 
@@ -371,13 +376,13 @@ TEST(Programs, KitProgramsAreFoundBesideJudgeThenOnPath) {
     ASSERT_EQ(kit_bin, fs::path(REFEREE_PATH).parent_path().string());
 
     const kit::RunResult beside = judge({"--tests", "3", candidate, "correct"}, {"PATH=/nonexistent"});
-    EXPECT_EQ(masked(beside.out), counts(1, 1, 0, 0, 0) + "Slowest run: T\n");
+    EXPECT_EQ(masked(beside.out), one_accepted);
     EXPECT_EQ(beside.exit_code, 0) << beside;
 
     kit::RunOptions on_path;
     on_path.environment = {"PATH=/nonexistent:" + kit_bin};
     const kit::RunResult found = kit::run(lone_judge, {"--tests", "3", candidate, "correct"}, on_path);
-    EXPECT_EQ(masked(found.out), counts(1, 1, 0, 0, 0) + "Slowest run: T\n");
+    EXPECT_EQ(masked(found.out), one_accepted);
     EXPECT_EQ(found.exit_code, 0) << found;
 
     kit::RunOptions nowhere;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -48,8 +49,6 @@ void close_fd(int& fd) {
     _exit(127);
 }
 
-// In the child: set up the descriptors and limits, then exec. Only
-// async-signal-safe calls from here on.
 // The test's environment with options' entries in place of those of the
 // same name.
 std::vector<std::string> environment_for(const RunOptions& options) {
@@ -57,13 +56,15 @@ std::vector<std::string> environment_for(const RunOptions& options) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string own = *entry;
         const std::string name = own.substr(0, own.find('=') + 1);
-        bool replaced = false;
-        for (const auto& given : options.environment) replaced = replaced || given.rfind(name, 0) == 0;
+        const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                          [&name](const std::string& given) { return given.rfind(name, 0) == 0; });
         if (!replaced) entries.push_back(own);
     }
     return entries;
 }
 
+// In the child: set up the descriptors and limits, then exec. Only
+// async-signal-safe calls from here on.
 [[noreturn]] void exec_child(char* const argv[], char* const envp[], const RunOptions& options,
                              const Pipe& in, const Pipe& out, const Pipe& err, int report_fd) {
     std::signal(SIGPIPE, SIG_DFL);  // the program must meet a broken pipe as it would in use
