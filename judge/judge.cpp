@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "child.h"
+#include "program_lookup.h"
 #include "options.h"
 
 namespace {
@@ -99,57 +100,6 @@ void install_interrupt_handlers() {
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     for (int sig : interrupting_signals) sigaction(sig, &action, nullptr);
-}
-
-// --- Finding programs ------------------------------------------------------
-
-bool is_executable_file(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-// A name as a shell takes a command: with a slash it is a path, without one
-// it is looked up on PATH.
-std::optional<std::string> find_program(const std::string& name) {
-    if (name.find('/') != std::string::npos) {
-        if (is_executable_file(name)) return name;
-        return std::nullopt;
-    }
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-        if (is_executable_file(candidate)) return candidate;
-    }
-    return std::nullopt;
-}
-
-std::string why_not_runnable(const std::string& name) {
-    if (name.find('/') == std::string::npos) return "not found on PATH";
-    struct stat info {};
-    if (stat(name.c_str(), &info) != 0) return std::strerror(errno);
-    return "not an executable file";
-}
-
-std::string command_path(const std::string& name) {
-    if (auto found = find_program(name)) return *found;
-    throw Fatal("cannot run " + name + ": " + why_not_runnable(name));
-}
-
-// The kit program called name: as given, or the one beside judge, or the
-// one on PATH.
-std::string kit_program_path(const char* name, const std::optional<std::string>& given) {
-    const std::string option = std::string("--") + name;
-    if (given) {
-        if (auto found = find_program(*given)) return *found;
-        throw Fatal("cannot run " + option + " " + *given + ": " + why_not_runnable(*given));
-    }
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error && is_executable_file((self.parent_path() / name).string())) return (self.parent_path() / name).string();
-    if (auto found = find_program(name)) return *found;
-    throw Fatal(std::string("cannot find ") + name + " beside judge or on PATH; name it with " + option + " PATH");
 }
 
 // --- One test ----------------------------------------------------------------
@@ -446,10 +396,10 @@ int main(int argc, char** argv) {
     // The programs, found before any test runs.
     std::string candidate, partcount, referee;
     try {
-        candidate = command_path(options.command[0]);
-        partcount = kit_program_path("partcount", options.partcount);
-        referee = kit_program_path("referee", options.referee);
-    } catch (const Fatal& error) {
+        candidate = kit::command_path(options.command[0]);
+        partcount = kit::kit_program_path("partcount", options.partcount);
+        referee = kit::kit_program_path("referee", options.referee);
+    } catch (const kit::ProgramNotFound& error) {
         return fatal_error(error.what());
     }
 

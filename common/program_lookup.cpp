@@ -1,0 +1,70 @@
+#include "program_lookup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+namespace kit {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_executable_file(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string why_not_runnable(const std::string& name) {
+    if (name.find('/') == std::string::npos) return "not found on PATH";
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0) return std::strerror(errno);
+    return "not an executable file";
+}
+
+}  // namespace
+
+std::optional<std::string> find_program(const std::string& name) {
+    if (name.find('/') != std::string::npos) {
+        if (is_executable_file(name)) return name;
+        return std::nullopt;
+    }
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (is_executable_file(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::string command_path(const std::string& name) {
+    if (auto found = find_program(name)) return *found;
+    throw ProgramNotFound("cannot run " + name + ": " + why_not_runnable(name));
+}
+
+std::string kit_program_path(const char* name, const std::optional<std::string>& given) {
+    const std::string option = std::string("--") + name;
+    if (given) {
+        if (auto found = find_program(*given)) return *found;
+        throw ProgramNotFound("cannot run " + option + " " + *given + ": " + why_not_runnable(*given));
+    }
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path beside = self.parent_path() / name;
+        if (is_executable_file(beside.string())) return beside.string();
+    }
+    if (auto found = find_program(name)) return *found;
+    const std::string asker = error ? std::string("this program") : self.filename().string();
+    throw ProgramNotFound(std::string("cannot find ") + name + " beside " + asker + " or on PATH; name it with " +
+                          option + " PATH");
+}
+
+}  // namespace kit
