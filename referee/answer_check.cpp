@@ -1,0 +1,236 @@
+#include "answer_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace referee {
+
+namespace {
+
+// What the contest system reads.
+const char cannot_open_output_text[] = "Cannot open output file ";
+const char cannot_open_solution_text[] = "Cannot open solution file ";
+const char correct_text[] = "Correct solution \n";
+const char wrong_text[] = "Wrogn output \n";
+const char must_be_text[] = " (must be ";
+const char must_be_end_text[] = ")\n";
+const char accepted_score_line[] = "10\n";
+const char rejected_score_line[] = "0\n";
+
+// Bytes asked of each read. A contestant's token can be hundreds of
+// megabytes and is only ever held one block at a time; a block this size
+// still stays in cache while it is searched, and costs little to read when
+// the token is short and the file long.
+constexpr std::size_t block_size = 1 << 16;
+
+// Whitespace is the "C" locale's space class; every other byte value, the
+// zero byte and 128 to 255 included, belongs to a token.
+bool is_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes at p, set where the byte is whitespace.
+unsigned space_mask(const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    // Tab to carriage return (9 to 13) become 0 to 4 once 9 is taken off,
+    // the only values that a minimum with 4 leaves unchanged.
+    const __m128i from_tab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, control)));
+}
+#endif
+
+// The first whitespace byte in [p, end), or end. A contestant's token may be
+// hundreds of megabytes, so the search looks at 64 bytes a step where it can.
+const char* find_space(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 64) {
+        const std::uint64_t mask = std::uint64_t{space_mask(p)} |
+                                   std::uint64_t{space_mask(p + 16)} << 16 |
+                                   std::uint64_t{space_mask(p + 32)} << 32 |
+                                   std::uint64_t{space_mask(p + 48)} << 48;
+        if (mask != 0) return p + __builtin_ctzll(mask);
+        p += 64;
+    }
+#endif
+    while (p != end && !is_space(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+const char* skip_space(const char* p, const char* end) {
+    while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// One input file, read front to back in blocks. next, end: the part of the
+// current block not yet looked at.
+struct Input {
+    int fd = -1;
+    char* block = nullptr;
+    const char* next = nullptr;
+    const char* end = nullptr;
+
+    // Reads the next block. False at the end of the file, and on a read
+    // error, which counts as the end of the file.
+    bool refill() {
+        ssize_t got;
+        do {
+            got = read(fd, block, block_size);
+        } while (got < 0 && errno == EINTR);
+        next = block;
+        end = block + (got > 0 ? got : 0);
+        return got > 0;
+    }
+
+    // Moves past leading whitespace; false when the file holds no token.
+    bool skip_to_token() {
+        while ((next = skip_space(next, end)) == end) {
+            if (!refill()) return false;
+        }
+        return true;
+    }
+
+    // Hands the token bytes from next up to the next whitespace byte or the
+    // end of the file to take(first, last), a block's worth at a time, for
+    // as long as take returns true.
+    template <typename Take>
+    void take_token(Take take) {
+        for (;;) {
+            const char* stop = find_space(next, end);
+            const bool more = take(next, stop);
+            next = stop;
+            if (!more || stop != end || !refill()) return;
+        }
+    }
+};
+
+char output_block[block_size];
+char solution_block[block_size];
+
+// The expected token, held whole: the solution file is the kit's own.
+std::string read_expected_token(Input& solution) {
+    std::string token;
+    if (solution.skip_to_token()) {
+        solution.take_token([&token](const char* first, const char* last) {
+            token.append(first, last);
+            return true;
+        });
+    }
+    return token;
+}
+
+// Compares the output token with the expected one as it is read. Returns the
+// number of leading bytes that agree, and leaves output.next at the first
+// byte that disagrees (a token byte past that point, a space or the end of
+// the file), so the caller can tell a match from a mismatch.
+std::size_t match_output_token(Input& output, const std::string& expected) {
+    std::size_t matched = 0;
+    if (!output.skip_to_token()) return matched;
+    for (;;) {
+        while (output.next != output.end && matched < expected.size() &&
+               *output.next == expected[matched]) {
+            ++output.next;
+            ++matched;
+        }
+        if (output.next != output.end || !output.refill()) return matched;
+    }
+}
+
+bool write_text(Report& report, const char* text) {
+    return report.write(text, std::strlen(text));
+}
+
+// Writes the rest of the output token, from output.next to the next space or
+// the end of the file, block by block. Once the report has failed there is no
+// one to write for, so the rest of the file is left unread.
+void copy_rest_of_token(Input& output, Report& report) {
+    output.take_token([&report](const char* first, const char* last) {
+        return report.write(first, static_cast<std::size_t>(last - first));
+    });
+}
+
+void report_open_failure(Report& report, const char* text, const char* name) {
+    write_text(report, rejected_score_line);
+    report.flush();
+    write_text(report, text);
+    write_text(report, name);
+    write_text(report, "\n");
+    report.flush();
+}
+
+}  // namespace
+
+// A directory opens on this platform but reads as nothing, so it counts as a
+// file that cannot be opened: two directories must never be judged a correct
+// solution.
+int open_for_reading(const char* name) {
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+Outcome check_files(const char* output_name, const char* solution_name, Report& report) {
+    const int output_fd = open_for_reading(output_name);
+    if (output_fd < 0) {
+        report_open_failure(report, cannot_open_output_text, output_name);
+        return Outcome::output_not_opened;
+    }
+    const int solution_fd = open_for_reading(solution_name);
+    if (solution_fd < 0) {
+        report_open_failure(report, cannot_open_solution_text, solution_name);
+        close(output_fd);
+        return Outcome::solution_not_opened;
+    }
+    const Outcome outcome = check_open_files(output_fd, solution_fd, report);
+    close(output_fd);
+    close(solution_fd);
+    return outcome;
+}
+
+Outcome check_open_files(int output_fd, int solution_fd, Report& report) {
+    Input output{output_fd, output_block};
+    Input solution{solution_fd, solution_block};
+
+    // Compare the tokens; the output token is never held whole.
+    const std::string expected = read_expected_token(solution);
+    const std::size_t matched = match_output_token(output, expected);
+    const bool output_token_ended =
+        output.next == output.end || is_space(static_cast<unsigned char>(*output.next));
+
+    // Verdict. On a mismatch the output token is written out whole: the part
+    // that agreed is the expected token's prefix, the rest comes from the file.
+    if (output_token_ended && matched == expected.size()) {
+        write_text(report, accepted_score_line);
+        report.flush();
+        write_text(report, correct_text);
+        return Outcome::accepted;
+    }
+    write_text(report, rejected_score_line);
+    report.flush();
+    write_text(report, wrong_text);
+    const bool reported = report.write(expected.data(), matched);
+    if (!output_token_ended && reported) copy_rest_of_token(output, report);
+    write_text(report, must_be_text);
+    report.write(expected.data(), expected.size());
+    write_text(report, must_be_end_text);
+    report.flush();
+    return Outcome::wrong_answer;
+}
+
+}  // namespace referee
