@@ -1,6 +1,7 @@
 #include "answer_check.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +30,10 @@ const char rejected_score_line[] = "0\n";
 
 // Bytes asked of each read. A contestant's token can be hundreds of
 // megabytes and is only ever held one block at a time; a block this size
-// still stays in cache while it is searched, and costs little to read when
-// the token is short and the file long.
-constexpr std::size_t block_size = 1 << 16;
+// still stays in cache while it is searched and compared, takes as few reads
+// as cat does, and costs little to read when the token is short and the file
+// long.
+constexpr std::size_t block_size = 1 << 17;
 
 // Whitespace is the "C" locale's space class; every other byte value, the
 // zero byte and 128 to 255 included, belongs to a token.
@@ -52,26 +54,32 @@ unsigned space_mask(const char* p) {
 }
 #endif
 
-// The first whitespace byte in [p, end), or end. A contestant's token may be
+// The first byte in [p, end) that is whitespace (or, with space false, that
+// is not), or end. A contestant's token or the blanks ahead of it may run to
 // hundreds of megabytes, so the search looks at 64 bytes a step where it can.
-const char* find_space(const char* p, const char* end) {
+const char* find_class(const char* p, const char* end, bool space) {
 #if defined(__SSE2__)
+    const std::uint64_t wanted = space ? 0 : ~std::uint64_t{0};
     while (end - p >= 64) {
-        const std::uint64_t mask = std::uint64_t{space_mask(p)} |
-                                   std::uint64_t{space_mask(p + 16)} << 16 |
-                                   std::uint64_t{space_mask(p + 32)} << 32 |
-                                   std::uint64_t{space_mask(p + 48)} << 48;
+        const std::uint64_t mask = (std::uint64_t{space_mask(p)} |
+                                    std::uint64_t{space_mask(p + 16)} << 16 |
+                                    std::uint64_t{space_mask(p + 32)} << 32 |
+                                    std::uint64_t{space_mask(p + 48)} << 48) ^
+                                   wanted;
         if (mask != 0) return p + __builtin_ctzll(mask);
         p += 64;
     }
 #endif
-    while (p != end && !is_space(static_cast<unsigned char>(*p))) ++p;
+    while (p != end && is_space(static_cast<unsigned char>(*p)) != space) ++p;
     return p;
 }
 
+const char* find_space(const char* p, const char* end) {
+    return find_class(p, end, true);
+}
+
 const char* skip_space(const char* p, const char* end) {
-    while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
-    return p;
+    return find_class(p, end, false);
 }
 
 // One input file, read front to back in blocks. next, end: the part of the
@@ -119,32 +127,80 @@ struct Input {
 char output_block[block_size];
 char solution_block[block_size];
 
-// The expected token, held whole: the solution file is the kit's own.
-std::string read_expected_token(Input& solution) {
-    std::string token;
-    if (solution.skip_to_token()) {
-        solution.take_token([&token](const char* first, const char* last) {
-            token.append(first, last);
-            return true;
-        });
+// The expected token, held whole: the solution file is the kit's own. A
+// regular file is mapped rather than read, so that a token of hundreds of
+// megabytes costs neither a copy nor fresh memory; anything else (a pipe, a
+// file that tells no size) is read into a string up to the token's end.
+class ExpectedToken {
+public:
+    explicit ExpectedToken(Input& solution) {
+        if (!map(solution.fd)) read(solution);
     }
-    return token;
-}
+    ~ExpectedToken() {
+        if (mapping_ != MAP_FAILED) munmap(mapping_, mapping_size_);
+    }
+    ExpectedToken(const ExpectedToken&) = delete;
+    ExpectedToken& operator=(const ExpectedToken&) = delete;
 
-// Compares the output token with the expected one as it is read. Returns the
-// number of leading bytes that agree, and leaves output.next at the first
-// byte that disagrees (a token byte past that point, a space or the end of
-// the file), so the caller can tell a match from a mismatch.
-std::size_t match_output_token(Input& output, const std::string& expected) {
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    // Maps the file from where its descriptor stands to its end; false when
+    // it cannot be mapped.
+    bool map(int fd) {
+        struct stat info;
+        const off_t start = lseek(fd, 0, SEEK_CUR);
+        if (start < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= start) {
+            return false;
+        }
+        // A mapping starts on a page; the bytes before start are skipped.
+        const off_t page = sysconf(_SC_PAGESIZE);
+        const off_t first = start - start % page;
+        mapping_size_ = static_cast<std::size_t>(info.st_size - first);
+        mapping_ = mmap(nullptr, mapping_size_, PROT_READ, MAP_PRIVATE, fd, first);
+        if (mapping_ == MAP_FAILED) return false;
+        const char* end = static_cast<const char*>(mapping_) + mapping_size_;
+        data_ = skip_space(static_cast<const char*>(mapping_) + (start - first), end);
+        size_ = static_cast<std::size_t>(find_space(data_, end) - data_);
+        return true;
+    }
+
+    void read(Input& solution) {
+        if (solution.skip_to_token()) {
+            solution.take_token([this](const char* first, const char* last) {
+                copy_.append(first, last);
+                return true;
+            });
+        }
+        data_ = copy_.data();
+        size_ = copy_.size();
+    }
+
+    void* mapping_ = MAP_FAILED;
+    std::size_t mapping_size_ = 0;
+    std::string copy_;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Compares the output token with the expected one as it is read, a run of
+// token bytes at a time. Returns the number of leading bytes found to agree,
+// and leaves output.next at the start of the first run that disagrees (or
+// at the space or end of file after the token), so the caller can tell a
+// match from a mismatch and write the rest of the token from there.
+std::size_t match_output_token(Input& output, const ExpectedToken& expected) {
     std::size_t matched = 0;
     if (!output.skip_to_token()) return matched;
     for (;;) {
-        while (output.next != output.end && matched < expected.size() &&
-               *output.next == expected[matched]) {
-            ++output.next;
-            ++matched;
+        const char* stop = find_space(output.next, output.end);
+        const std::size_t run = static_cast<std::size_t>(stop - output.next);
+        if (run > expected.size() - matched || std::memcmp(output.next, expected.data() + matched, run) != 0) {
+            return matched;
         }
-        if (output.next != output.end || !output.refill()) return matched;
+        matched += run;
+        output.next = stop;
+        if (stop != output.end || !output.refill()) return matched;
     }
 }
 
@@ -208,7 +264,7 @@ Outcome check_open_files(int output_fd, int solution_fd, Report& report) {
     Input solution{solution_fd, solution_block};
 
     // Compare the tokens; the output token is never held whole.
-    const std::string expected = read_expected_token(solution);
+    const ExpectedToken expected(solution);
     const std::size_t matched = match_output_token(output, expected);
     const bool output_token_ended =
         output.next == output.end || is_space(static_cast<unsigned char>(*output.next));
