@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define REFEREE_AVX2_SEARCH 1
+#endif
 
 namespace referee {
 
@@ -54,18 +58,54 @@ unsigned space_mask(const char* p) {
 }
 #endif
 
+#if defined(REFEREE_AVX2_SEARCH)
+// Whitespace by a byte's low four bits: blank (32) ends in 0, tab to carriage
+// return (9 to 13) in 9 to 13. The other entries are 0, which no byte with
+// those low bits equals, and the lookup gives 0 for bytes of 128 and above,
+// so a byte is whitespace exactly where it equals its entry.
+__attribute__((target("avx2"))) __m256i avx2_space_bytes(const char* p) {
+    const __m256i by_low_bits = _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0,
+                                                 ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(by_low_bits, bytes), bytes);
+}
+
+// find_class's search where the processor has AVX2 (the binary must run on
+// every x86-64 machine, so it is chosen at run time): true with p at the
+// byte found, or false with p where fewer than 64 bytes are left.
+__attribute__((target("avx2"))) bool avx2_find_class(const char*& p, const char* end, std::uint64_t flip) {
+    while (end - p >= 64) {
+        const std::uint64_t mask =
+            (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(avx2_space_bytes(p)))} |
+             std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(avx2_space_bytes(p + 32)))} << 32) ^
+            flip;
+        if (mask != 0) {
+            p += __builtin_ctzll(mask);
+            return true;
+        }
+        p += 64;
+    }
+    return false;
+}
+
+const bool cpu_has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
 // The first byte in [p, end) that is whitespace (or, with space false, that
 // is not), or end. A contestant's token or the blanks ahead of it may run to
 // hundreds of megabytes, so the search looks at 64 bytes a step where it can.
 const char* find_class(const char* p, const char* end, bool space) {
+    const std::uint64_t flip = space ? 0 : ~std::uint64_t{0};
+#if defined(REFEREE_AVX2_SEARCH)
+    if (cpu_has_avx2 && avx2_find_class(p, end, flip)) return p;
+#endif
 #if defined(__SSE2__)
-    const std::uint64_t wanted = space ? 0 : ~std::uint64_t{0};
     while (end - p >= 64) {
         const std::uint64_t mask = (std::uint64_t{space_mask(p)} |
                                     std::uint64_t{space_mask(p + 16)} << 16 |
                                     std::uint64_t{space_mask(p + 32)} << 32 |
                                     std::uint64_t{space_mask(p + 48)} << 48) ^
-                                   wanted;
+                                   flip;
         if (mask != 0) return p + __builtin_ctzll(mask);
         p += 64;
     }
