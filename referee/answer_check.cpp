@@ -129,14 +129,19 @@ struct Input {
     char* block = nullptr;
     const char* next = nullptr;
     const char* end = nullptr;
+    // Each page of the static block costs a page fault when first touched,
+    // and a typical answer ends within its first bytes, so the first read
+    // asks for one page and each later one for twice as much, up to a block.
+    std::size_t ask = 4096;
 
     // Reads the next block. False at the end of the file, and on a read
     // error, which counts as the end of the file.
     bool refill() {
         ssize_t got;
         do {
-            got = read(fd, block, block_size);
+            got = read(fd, block, ask);
         } while (got < 0 && errno == EINTR);
+        ask = ask * 2 < block_size ? ask * 2 : block_size;
         next = block;
         end = block + (got > 0 ? got : 0);
         return got > 0;
