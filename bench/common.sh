@@ -56,10 +56,19 @@ build_spawn_timer() {
     floor=$scratch/floor
     cc -O2 -o "$spawn_timer" "$root/bench/spawn_timer.c"
     printf 'int main(void) { return 0; }\n' >"$scratch/floor.c"
-    if ! cc -O2 -static -o "$floor" "$scratch/floor.c" 2>/dev/null; then
+    if ! cc -O2 -static -o "$scratch/floor.linked" "$scratch/floor.c" 2>/dev/null; then
         echo "$(basename "$0"): cannot link a static C program; install it with: apt-get install libc6-dev" >&2
         exit 1
     fi
+    cp "$scratch/floor.linked" "$floor"
+}
+
+# staged PROGRAM: a copy of the kit's PROGRAM in the scratch directory, made
+# as the floor's is. How a file was written changes how fast it starts: here
+# a program as the linker wrote it starts some 50 us slower than a copy.
+staged() {
+    cp "$bin/$1" "$scratch/$1"
+    echo "$scratch/$1"
 }
 
 # time_spawned TITLE RUNS INPUT COMMAND [ARG...] [:: INPUT COMMAND [ARG...]]...:

@@ -5,10 +5,11 @@
 # the figures depend on the machine.
 source "$(dirname "$0")/common.sh"
 build_spawn_timer
+partcount=$(staged partcount)
 
 echo 600 >"$scratch/600.in"
 : >"$scratch/empty.in"
 time_spawned "partcount on N = 600 and on empty input, against the floor" "${RUNS:-1000}" \
-    "$scratch/600.in" "$bin/partcount" :: \
-    "$scratch/empty.in" "$bin/partcount" :: \
+    "$scratch/600.in" "$partcount" :: \
+    "$scratch/empty.in" "$partcount" :: \
     /dev/null "$floor"

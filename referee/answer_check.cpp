@@ -173,9 +173,11 @@ char output_block[block_size];
 char solution_block[block_size];
 
 // The expected token, held whole: the solution file is the kit's own. A
-// regular file is mapped rather than read, so that a token of hundreds of
-// megabytes costs neither a copy nor fresh memory; anything else (a pipe, a
-// file that tells no size) is read into a string up to the token's end.
+// regular file longer than a block is mapped rather than read, so that a
+// token of hundreds of megabytes costs neither a copy nor fresh memory; a
+// shorter one, and anything else (a pipe, a file that tells no size), is read
+// into a string up to the token's end. Mapping and unmapping cost more than
+// a whole typical judgement, so a typical solution file is read.
 class ExpectedToken {
 public:
     explicit ExpectedToken(Input& solution) {
@@ -192,11 +194,12 @@ public:
 
 private:
     // Maps the file from where its descriptor stands to its end; false when
-    // it cannot be mapped.
+    // it cannot be mapped or is not worth it.
     bool map(int fd) {
         struct stat info;
         const off_t start = lseek(fd, 0, SEEK_CUR);
-        if (start < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= start) {
+        if (start < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size - start <= static_cast<off_t>(block_size)) {
             return false;
         }
         // A mapping starts on a page; the bytes before start are skipped.
