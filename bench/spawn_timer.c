@@ -8,6 +8,7 @@
  * third quartile, and the ratio of each median to the last command's, the
  * baseline. Built by the bench scripts; not part of the kit. */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -45,6 +46,10 @@ static double run_once(const struct command* command) {
     }
     int status;
     while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            perror("spawn_timer: waitpid");
+            exit(2);
+        }
     }
     const double seconds = now() - start;
     posix_spawn_file_actions_destroy(&actions);
@@ -87,6 +92,10 @@ int main(int argc, char** argv) {
         commands[count].input = argv[i];
         commands[count].argv = &argv[i + 1];
         commands[count].seconds = calloc((size_t)runs, sizeof(double));
+        if (commands[count].seconds == NULL) {
+            fprintf(stderr, "spawn_timer: out of memory\n");
+            return 2;
+        }
         int end = i + 1;
         while (end < argc && strcmp(argv[end], "::") != 0) ++end;
         argv[end < argc ? end : argc] = NULL;
