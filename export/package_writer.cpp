@@ -45,21 +45,24 @@ void remove_quietly(const fs::path& dir) {
     if (error) std::fprintf(stderr, "export-task: cannot remove %s: %s\n", dir.c_str(), error.message().c_str());
 }
 
-// Moves the written package to dir, putting aside what dir held first.
-void put_in_place(const fs::path& written, const fs::path& dir, bool replace) {
+// Whether dir may become the package: missing, an empty directory, or a
+// directory with files when replace is set. std::runtime_error when not.
+void check_replaceable(const fs::path& dir, bool replace) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(dir, error);
-    if (!fs::exists(status)) {
-        if (rename(written.c_str(), dir.c_str()) != 0) throw failure("cannot rename to " + dir.string());
-        return;
-    }
+    if (!fs::exists(status)) return;
     if (!fs::is_directory(status)) throw std::runtime_error(dir.string() + " exists and is not a directory");
-    if (fs::is_empty(dir)) {
-        // An empty directory is replaced by rename itself.
+    if (!replace && !fs::is_empty(dir)) throw std::runtime_error(dir.string() + " is not empty (--force replaces it)");
+}
+
+// Moves the written package to dir, putting aside what dir held first. A
+// missing or empty dir is replaced by rename itself.
+void put_in_place(const fs::path& written, const fs::path& dir, bool replace) {
+    check_replaceable(dir, replace);
+    if (!fs::exists(dir) || fs::is_empty(dir)) {
         if (rename(written.c_str(), dir.c_str()) != 0) throw failure("cannot rename to " + dir.string());
         return;
     }
-    if (!replace) throw std::runtime_error(dir.string() + " is not empty (--force replaces it)");
     const fs::path old = make_sibling(dir, "old");
     if (rename(dir.c_str(), old.c_str()) != 0) {
         remove_quietly(old);
@@ -76,17 +79,11 @@ void put_in_place(const fs::path& written, const fs::path& dir, bool replace) {
 }  // namespace
 
 void write_package(const Package& package, const std::string& dir_name, bool replace) {
-    // Refuse early what cannot be replaced, before writing anything.
     fs::path dir = fs::absolute(dir_name).lexically_normal();
     if (dir.filename().empty()) dir = dir.parent_path();  // DIR given as "out/"
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(dir, error);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-        throw std::runtime_error(dir_name + " exists and is not a directory");
-    }
-    if (fs::is_directory(status) && !replace && !fs::is_empty(dir)) {
-        throw std::runtime_error(dir_name + " is not empty (--force replaces it)");
-    }
+    // Refused before anything is written, and again at the end, in case
+    // dir changed meanwhile.
+    check_replaceable(dir, replace);
 
     const fs::path written = make_sibling(dir, "new");
     try {

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;  // "..."s keeps zero bytes in a literal
 
 // Every program the tests start is stopped after this long.
-const char run_limit_seconds[] = "120";
+const int run_limit_seconds = 60;
 
 // The test the adapters judge: N = 226, the first count past 32 bits.
 const int judged_n = 226;
@@ -46,8 +46,8 @@ bool is_root() {
 // a program its input. With as_nobody the program runs as user and group
 // 65534 with no other groups, as contest systems run checkers.
 kit::RunResult run_limited(const std::vector<std::string>& argv, const std::string& stdin_file = "/dev/null",
-                           bool as_nobody = false) {
-    std::vector<std::string> args{run_limit_seconds, "sh", "-c", "exec \"$@\" < \"$0\"", stdin_file};
+                           bool as_nobody = false, int limit_seconds = run_limit_seconds) {
+    std::vector<std::string> args{std::to_string(limit_seconds), "sh", "-c", "exec \"$@\" < \"$0\"", stdin_file};
     if (as_nobody) args.insert(args.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     args.insert(args.end(), argv.begin(), argv.end());
     return kit::run("/usr/bin/timeout", args);
@@ -433,6 +433,18 @@ TEST(Adapters, JuryMessageOfAHugeTokenIsCutAndMarked) {
     }
 }
 
+// An endless token (/dev/zero's zero bytes) is rejected once the jury's
+// message is full, without reading on for ever.
+TEST(Adapters, EndlessTokenIsRejectedWithoutReadingItAll) {
+    for (const auto& adapter : all_adapters()) {
+        OpenScratchDir files;
+        const JudgedFiles test{files.write("in", "226\n"), "/dev/zero", files.write("ans", judged_answer + "\n")};
+        const Judgement judgement = adapter->judge(test, false);
+        EXPECT_EQ(judgement.verdict, Verdict::rejected) << adapter->format() << " " << judgement.run;
+        EXPECT_TRUE(judgement.well_formed) << adapter->format() << " " << judgement.run;
+    }
+}
+
 // What is the jury's or the system's fault is a judge error, never a verdict
 // on the team: an answer file that is missing or a directory, and an output
 // file that the checker, run as another user, may not open.
@@ -494,10 +506,14 @@ std::vector<std::string> entries(const fs::path& dir) {
 // no package, no half-written sibling.
 TEST(Command, FailuresEndWithStatus2AndLeaveNothing) {
     kit::ScratchDir scratch;
-    const std::string garbage = scratch.write("garbage_partcount", "#!/bin/sh\necho 12abc\n");
-    const std::string failing = scratch.write("failing_partcount", "#!/bin/sh\nexit 1\n");
-    ASSERT_EQ(chmod(garbage.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(failing.c_str(), 0755), 0);
+    const auto script = [&scratch](const std::string& name, const std::string& body) {
+        const std::string path = scratch.write(name, "#!/bin/sh\n" + body + "\n");
+        EXPECT_EQ(chmod(path.c_str(), 0755), 0);
+        return path;
+    };
+    const std::string garbage = script("garbage_partcount", "echo 12abc");
+    const std::string padded = script("padded_partcount", "echo 007");
+    const std::string failing = script("failing_partcount", "exit 1");
     fs::create_directory(scratch.at("work"));
     const std::string out = scratch.at("work/out");
 
@@ -513,6 +529,7 @@ TEST(Command, FailuresEndWithStatus2AndLeaveNothing) {
         {"a missing partcount", {"--partcount", scratch.at("none"), "kattis", out}, "cannot run --partcount"},
         {"a partcount that fails", {"--partcount", failing, "kattis", out}, "exited with status 1"},
         {"a partcount that writes no count", {"--partcount", garbage, "polygon", out}, "wrote no count"},
+        {"a partcount that pads its count", {"--partcount", padded, "kattis", out}, "wrote no count"},
         {"a missing CMS checker", {"--cms-checker", scratch.at("none"), "cms", out}, "cannot run --cms-checker"},
     };
     for (const Case& c : cases) {
