@@ -29,6 +29,7 @@ const int run_limit_seconds = 60;
 
 // The test the adapters judge: N = 226, the first count past 32 bits.
 const int judged_n = 226;
+const std::string judged_input = std::to_string(judged_n) + "\n";
 const std::string judged_answer = "2239229959";
 const std::string judged_answer_in_32_bits = "-2055737337";
 
@@ -175,13 +176,13 @@ std::size_t count_files(const fs::path& dir) {
 // Every N from 0 to 600 is one test, and no other: its input is N and a line
 // feed, its answer exactly what partcount prints for it.
 TEST(TestData, EveryNIsATestWithPartcountsAnswer) {
-    std::vector<std::string> partcount_out(601);
+    kit::ScratchDir inputs;
+    std::vector<std::string> partcount_out;
     for (int n = 0; n <= 600; ++n) {
-        kit::RunOptions options;
-        options.input = std::to_string(n) + "\n";
-        partcount_out[static_cast<std::size_t>(n)] = kit::run(PARTCOUNT_PATH, {}, options).out;
+        const std::string input = inputs.write("in", std::to_string(n) + "\n");
+        partcount_out.push_back(run_limited({PARTCOUNT_PATH}, input).out);
     }
-    ASSERT_EQ(partcount_out[226], judged_answer + "\n");
+    ASSERT_EQ(partcount_out[static_cast<std::size_t>(judged_n)], judged_answer + "\n");
 
     for (const TestFiles& files : test_files) {
         const Exported package(files.format);
@@ -400,7 +401,7 @@ TEST(Adapters, EachAnswerGetsItsVerdictAndTheTeamNeverSeesTheAnswer) {
     for (const auto& adapter : all_adapters()) {
         OpenScratchDir files;
         for (const AnswerCase& answer : answer_cases) {
-            const JudgedFiles test{files.write("226.in", "226\n"), files.write("226.out", answer.output),
+            const JudgedFiles test{files.write("226.in", judged_input), files.write("226.out", answer.output),
                             files.write("226.ans", judged_answer + "\n")};
             const std::string where = std::string(adapter->format()) + ", " + answer.name;
             const Judgement judgement = adapter->judge(test, false);
@@ -424,7 +425,7 @@ TEST(Adapters, JuryMessageOfAHugeTokenIsCutAndMarked) {
     for (const auto& adapter : all_adapters()) {
         if (std::string(adapter->format()) == "polygon") continue;  // its comment never quotes the token
         OpenScratchDir files;
-        const JudgedFiles test{files.write("in", "226\n"), files.write("out", long_token), files.write("ans", judged_answer + "\n")};
+        const JudgedFiles test{files.write("in", judged_input), files.write("out", long_token), files.write("ans", judged_answer + "\n")};
         const Judgement judgement = adapter->judge(test, false);
         const std::string& jury = judgement.jury_sees;
         const std::string body = jury.back() == '\n' ? jury.substr(0, jury.size() - 1) : jury;
@@ -438,7 +439,7 @@ TEST(Adapters, JuryMessageOfAHugeTokenIsCutAndMarked) {
 TEST(Adapters, EndlessTokenIsRejectedWithoutReadingItAll) {
     for (const auto& adapter : all_adapters()) {
         OpenScratchDir files;
-        const JudgedFiles test{files.write("in", "226\n"), "/dev/zero", files.write("ans", judged_answer + "\n")};
+        const JudgedFiles test{files.write("in", judged_input), "/dev/zero", files.write("ans", judged_answer + "\n")};
         const Judgement judgement = adapter->judge(test, false);
         EXPECT_EQ(judgement.verdict, Verdict::rejected) << adapter->format() << " " << judgement.run;
         EXPECT_TRUE(judgement.well_formed) << adapter->format() << " " << judgement.run;
@@ -451,7 +452,7 @@ TEST(Adapters, EndlessTokenIsRejectedWithoutReadingItAll) {
 TEST(Adapters, FilesTheTeamCannotHelpAreAJudgeError) {
     for (const auto& adapter : all_adapters()) {
         OpenScratchDir files;
-        const std::string input = files.write("in", "226\n");
+        const std::string input = files.write("in", judged_input);
         const std::string output = files.write("out", judged_answer + "\n");
         fs::create_directory(files.at("answer_dir"));
         for (const std::string& answer : {files.at("no_such_answer"), files.at("answer_dir")}) {
@@ -473,7 +474,7 @@ TEST(Adapters, OutputOfMode600ReadAsAnotherUser) {
         OpenScratchDir files;
         const std::string output = files.write("out", judged_answer + "\n");
         ASSERT_EQ(chmod(output.c_str(), 0600), 0);
-        const JudgedFiles test{files.write("in", "226\n"), output, files.write("ans", judged_answer + "\n")};
+        const JudgedFiles test{files.write("in", judged_input), output, files.write("ans", judged_answer + "\n")};
         const Judgement judgement = adapter->judge(test, true);
         const Verdict expected = std::string(adapter->format()) == "kattis" ? Verdict::accepted : Verdict::judge_error;
         EXPECT_EQ(judgement.verdict, expected) << adapter->format() << " " << judgement.run;
