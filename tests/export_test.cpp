@@ -577,6 +577,11 @@ TEST(Command, ADirWithFilesIsReplacedOnlyWithForce) {
 // verdict. It lives beside the kit's tree, as in CI; without it the test is
 // skipped.
 TEST(Verifier, KattisPackagePassesVerifyproblem) {
+#if defined(KIT_SANITIZE)
+    // The package is the same bytes in every build; the sanitizers would only
+    // add the verifier's minutes again.
+    GTEST_SKIP() << "Kattis' verifier is run in the build without sanitizers";
+#endif
     const fs::path verifier = fs::path(KIT_SOURCE_DIR) / "../shared/tools/verifyproblem";
     if (!fs::exists(verifier)) GTEST_SKIP() << "no " << verifier.lexically_normal() << ": Kattis' verifier not checked";
     const Exported kattis("kattis");
