@@ -85,6 +85,7 @@ void write_package(const Package& package, const std::string& dir_name, bool rep
     // dir changed meanwhile.
     check_replaceable(dir, replace);
 
+    fs::create_directories(dir.parent_path());
     const fs::path written = make_sibling(dir, "new");
     try {
         for (const PackageFile& file : package) write_file(written, file);

@@ -550,6 +550,10 @@ TEST(Command, ADirWithFilesIsReplacedOnlyWithForce) {
     EXPECT_EQ(export_task({"polygon", dir}).exit_code, 0) << "an empty DIR";
     EXPECT_TRUE(fs::exists(dir + "/check.cpp"));
 
+    EXPECT_EQ(export_task({"kattis", scratch.at("deeper/still/pkg")}).exit_code, 0) << "missing parents";
+    EXPECT_TRUE(fs::exists(scratch.at("deeper/still/pkg/problem.yaml")));
+    fs::remove_all(scratch.at("deeper"));
+
     scratch.write("pkg/mine.txt", "kept");
     const kit::RunResult refused = export_task({"cms", dir});
     EXPECT_EQ(refused.exit_code, 2) << refused;
