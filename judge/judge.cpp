@@ -55,6 +55,14 @@ void show_progress(std::size_t judged, std::size_t total, std::size_t failing) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // judge's own signals, first, so that even --help meets a reader that
+    // has gone with an error rather than SIGPIPE.
+    try {
+        judge::install_signal_handlers();
+    } catch (const std::exception& error) {
+        return fatal_error(error.what());
+    }
+
     // The command line.
     judge::Options options;
     try {
@@ -71,7 +79,6 @@ int main(int argc, char** argv) {
     judge::Session session;
     judge::Solution solution;
     try {
-        judge::install_signal_handlers();
         session = judge::open_session(options);
         solution = judge::solution_of(session, options.command);
     } catch (const std::exception& error) {
