@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -55,14 +54,51 @@ kit::RunResult judge(const std::vector<std::string>& args, std::vector<std::stri
     return result;
 }
 
-// The summary with what varies masked: times with their three decimals,
-// peaks, and the tests the last two lines name.
-std::string masked(std::string summary) {
-    summary = std::regex_replace(summary, std::regex("[0-9]+\\.[0-9]{3} s"), "T s");
-    summary = std::regex_replace(summary, std::regex("peak memory [0-9]+ KiB"), "peak memory M KiB");
-    summary = std::regex_replace(summary, std::regex("Slowest accepted run: T s of CPU, on N = [0-9]+\n"),
-                                 "Slowest accepted run: T\n");
-    return std::regex_replace(summary, std::regex("Peak memory: [0-9]+ KiB, on N = [0-9]+\n$"), "Peak memory: M\n");
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One line with what varies masked: "S.SSS s" is "T s", a peak's KiB "M",
+// and the summary's last two lines lose their figures and tests.
+std::string masked_line(const std::string& line) {
+    if (line.rfind("Slowest accepted run: ", 0) == 0 && line != "Slowest accepted run: none")
+        return "Slowest accepted run: T";
+    if (line.rfind("Peak memory: ", 0) == 0) return "Peak memory: M";
+    std::string shown;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t end = i;
+        while (end < line.size() && is_digit(line[end])) ++end;
+        if (end == i || (i > 0 && is_digit(line[i - 1]))) {
+            shown += line[i++];
+            continue;
+        }
+        const bool time = end + 6 <= line.size() && line[end] == '.' && is_digit(line[end + 1]) &&
+                          is_digit(line[end + 2]) && is_digit(line[end + 3]) && line.compare(end + 4, 2, " s") == 0;
+        const bool peak = shown.size() >= 12 && shown.compare(shown.size() - 12, 12, "peak memory ") == 0 &&
+                          line.compare(end, 4, " KiB") == 0;
+        if (time) {
+            shown += "T s";
+            i = end + 6;
+        } else if (peak) {
+            shown += "M";
+            i = end;
+        } else {
+            shown += line.substr(i, end - i);
+            i = end;
+        }
+    }
+    return shown;
+}
+
+// The summary (or a message) with what varies masked, line by line.
+std::string masked(const std::string& text) {
+    std::string shown;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        shown += masked_line(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        shown += '\n';
+        start = end + 1;
+    }
+    return shown;
 }
 
 std::string counts(int tests, int accepted, int wrong, int time_limit, int runtime) {
@@ -597,14 +633,16 @@ TEST(Usage, SurroundingsJudgeNeeds) {
     expect_refusals({{{"--tests", "3", candidate, "correct"},
                       "judge: cannot make a temporary directory in TMPDIR /nonexistent: No such file or directory\n"}},
                     {"TMPDIR=/nonexistent"});
-    const std::vector<std::pair<std::vector<std::string>, std::string>> limited = {
-        {{"--data=67108864"}, "judge: --memory-limit 256 needs a hard data size limit of 256 MiB, above the one "
-                              "here (64 MiB; see ulimit -Hd)\n"},
+    std::vector<std::pair<std::vector<std::string>, std::string>> limited = {
         {{"--stack=67108864"}, "judge: --memory-limit 256 needs a hard stack size limit of 256 MiB, above the one "
                                "here (64 MiB; see ulimit -Hs)\n"},
         {{"--cpu=20", "--", JUDGE_PATH, "--time-limit", "30"},
          "judge: --time-limit 30 needs a hard CPU time limit of 32 s, above the one here (20 s; see ulimit -Ht)\n"},
     };
+#ifndef KIT_SANITIZE  // a sanitized judge's shadow memory is data far over 64 MiB
+    limited.push_back({{"--data=67108864"}, "judge: --memory-limit 256 needs a hard data size limit of 256 MiB, "
+                                            "above the one here (64 MiB; see ulimit -Hd)\n"});
+#endif
     for (const auto& [limit, err] : limited) {
         std::vector<std::string> args = limit;
         if (args.size() == 1) args.insert(args.end(), {"--", JUDGE_PATH});
