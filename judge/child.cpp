@@ -133,11 +133,9 @@ void limit(int resource, rlim_t soft, rlim_t hard, int report_fd) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
-    constexpr int report_fd = 3;
-    if (dup2(p.input, 0) < 0 || dup2(p.output, 1) < 0 || dup2(p.errors, 2) < 0 || dup2(p.report, report_fd) < 0 ||
-        fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0)
-        fail(p.report, Report::setup_failed);
-    syscall(SYS_close_range, report_fd + 1, ~0U, 0);
+    // Every other descriptor left is one of the run's own, closed on exec.
+    const int report_fd = p.report;
+    if (dup2(p.input, 0) < 0 || dup2(p.output, 1) < 0 || dup2(p.errors, 2) < 0) fail(report_fd, Report::setup_failed);
     limit(RLIMIT_CORE, 0, 0, report_fd);  // a crash is a verdict, not a core file in the user's directory
     if (p.child.memory_limit) {
         limit(RLIMIT_DATA, *p.child.memory_limit, *p.child.memory_limit, report_fd);

@@ -2,7 +2,9 @@
 // exit status, CPU and wall time, memory, containment of every process a run
 // starts and of judge's own end, its command-line errors, failures of the
 // kit, the files --keep leaves and the JSON report.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -407,8 +409,11 @@ TEST(Processes, JobControlStopsRunsWithJudge) {
 // signal at its default action and unblocked, whatever judge inherited.
 TEST(Processes, RunsInheritNothingOfJudges) {
     const kit::ScratchDir dir;
+    // One that judge inherits, left open across exec as a caller may leave it.
+    const int inherited = open("/dev/null", O_RDONLY);
     const kit::RunResult descriptors =
         judge({"-j", "4", "--tests", "0-40", "--keep", dir.at("fds"), candidate, "descriptors"});
+    close(inherited);
     EXPECT_EQ(masked(descriptors.out), counts(41, 41, 0, 0, 0) + some_accepted);
     for (int n = 0; n <= 40; ++n) {
         char name[16];
