@@ -221,7 +221,9 @@ void add_usage(Report& report, const rusage& usage) {
     if (p.containment == Containment::subreaper && prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         fail(p.report, Report::setup_failed);
 
-    const pid_t program = raw_clone(0);
+    // vfork spares copying this process's pages for a program that execs
+    // at once; the C library's vfork takes no locks either.
+    const pid_t program = vfork();
     if (program == 0) exec_program(p);
     if (program < 0) fail(p.report, Report::setup_failed);
 

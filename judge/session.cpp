@@ -35,19 +35,19 @@ unsigned online_processors() {
     return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-// Runs task(i) for i from 0 to count on that many threads at most, until
-// judge is stopped. The first error thrown stops the others and is thrown
-// again here.
-void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
+// Runs task(i, worker) for i from 0 to count on that many threads at most,
+// worker numbering the thread, until judge is stopped. The first error
+// thrown stops the others and is thrown again here.
+void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t, unsigned)>& task) {
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failure_mutex;
-    const auto work = [&] {
+    const auto work = [&](unsigned worker) {
         while (!stop_requested()) {
             const std::size_t index = next++;
             if (index >= count) return;
             try {
-                task(index);
+                task(index, worker);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failure_mutex);
                 if (!failure) failure = std::current_exception();
@@ -57,8 +57,9 @@ void run_parallel(std::size_t count, unsigned threads, const std::function<void(
         }
     };
     std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < std::min<std::size_t>(threads, count); ++i) workers.emplace_back(work);
-    work();
+    for (unsigned worker = 1; worker < std::min<std::size_t>(threads, count); ++worker)
+        workers.emplace_back(work, worker);
+    work(0);
     for (auto& worker : workers) worker.join();
     if (failure) std::rethrow_exception(failure);
 }
@@ -192,14 +193,15 @@ Session open_session(const Options& given) {
 }
 
 Solution solution_of(const Session& session, const std::vector<std::string>& command) {
-    return {kit::command_path(command[0]), {command.begin() + 1, command.end()},
-            session.options.keep_dir.value_or(session.temp_dir)};
+    return {kit::command_path(command[0]), {command.begin() + 1, command.end()}, session.options.keep_dir};
 }
 
 void make_tests(const Session& session) {
     if (session.options.tests_dir) return;
     const std::vector<int>& tests = session.options.tests;
-    run_parallel(tests.size(), online_processors(), [&](std::size_t i) { make_test(session, tests[i]); });
+    run_parallel(tests.size(), online_processors(), [&](std::size_t i, unsigned worker) {
+        make_test(session, tests[i], worker);
+    });
 }
 
 std::optional<std::vector<TestResult>> judge_solution(const Session& session, const Solution& solution,
@@ -208,8 +210,8 @@ std::optional<std::vector<TestResult>> judge_solution(const Session& session, co
     std::vector<std::optional<TestResult>> results(tests.size());
     std::mutex mutex;
     std::size_t judged = 0, failing = 0;
-    run_parallel(tests.size(), session.options.jobs, [&](std::size_t i) {
-        std::optional<TestResult> result = judge_test(session, solution, tests[i]);
+    run_parallel(tests.size(), session.options.jobs, [&](std::size_t i, unsigned worker) {
+        std::optional<TestResult> result = judge_test(session, solution, tests[i], worker);
         if (!result) return;
         const std::lock_guard<std::mutex> lock(mutex);
         ++judged;

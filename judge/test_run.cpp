@@ -27,20 +27,19 @@ const std::string wrong_report_head = "0\nWrogn output \n";
 const std::string mismatch_middle = " (must be ";
 const std::string mismatch_end = ")\n";
 
-// A kit program's files for one test that judge removes when done with it.
-class ScratchFiles {
-public:
-    ScratchFiles(const Session& session, int n)
-        : report(test_file(session.temp_dir, n, "report")), errors(test_file(session.temp_dir, n, "err")) {}
-    ~ScratchFiles() {
-        std::remove(report.c_str());
-        std::remove(errors.c_str());
+// The files of one worker's runs that judge reads and need not keep: made
+// once, emptied by each run, removed with the temporary directory.
+// Creating and removing files for every test costs more than the runs.
+struct ScratchFiles {
+    ScratchFiles(const Session& session, unsigned worker) {
+        const std::string stem = session.temp_dir + "/worker-" + std::to_string(worker) + ".";
+        report = stem + "report";
+        errors = stem + "err";
+        output = stem + "out";
     }
-    ScratchFiles(const ScratchFiles&) = delete;
-    ScratchFiles& operator=(const ScratchFiles&) = delete;
-
-    const std::string report;  // referee's standard output
-    const std::string errors;  // the kit programs' standard error
+    std::string report;  // referee's standard output
+    std::string errors;  // the kit programs' standard error
+    std::string output;  // the candidate's standard output, unless it is kept
 };
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -148,8 +147,8 @@ std::string test_file(const std::string& dir, int n, const char* suffix) {
     return dir + name + suffix;
 }
 
-void make_test(const Session& session, int n) {
-    const ScratchFiles scratch(session, n);
+void make_test(const Session& session, int n, unsigned worker) {
+    const ScratchFiles scratch(session, worker);
     const std::string input = test_file(session.test_dir, n, "in");
     const std::string solution = test_file(session.test_dir, n, "ans");
     write_file(input, std::to_string(n) + "\n");
@@ -164,11 +163,12 @@ void make_test(const Session& session, int n) {
                          ", which is not a count and a line feed" + (printed.empty() ? full_disk_note(solution) : ""));
 }
 
-std::optional<TestResult> judge_test(const Session& session, const Solution& solution, int n) {
-    const ScratchFiles scratch(session, n);
+std::optional<TestResult> judge_test(const Session& session, const Solution& solution, int n, unsigned worker) {
+    const ScratchFiles scratch(session, worker);
     const std::string input = test_file(session.test_dir, n, "in");
     const std::string answer = test_file(session.test_dir, n, "ans");
-    const std::string output = test_file(solution.output_dir, n, "out");
+    const std::string output =
+        solution.kept_output_dir ? test_file(*solution.kept_output_dir, n, "out") : scratch.output;
 
     // The candidate's run, under the limits; its standard error is not kept.
     const ChildEnd ran = run_child(limited_run(session.candidate_limits, solution.program, solution.args, input,

@@ -44,16 +44,17 @@ struct Session {
 struct Solution {
     std::string program;
     std::vector<std::string> args;
-    std::string output_dir;  // NNN.out
+    std::optional<std::string> kept_output_dir;  // where NNN.out is kept, if it is
 };
 
 // dir/NNN.suffix, NNN being n in three digits.
 std::string test_file(const std::string& dir, int n, const char* suffix);
 
-// Writes test n's input and, with partcount, its solution file.
-void make_test(const Session& session, int n);
+// Writes test n's input and, with partcount, its solution file. worker
+// numbers the thread, whose scratch files no other thread uses at once.
+void make_test(const Session& session, int n, unsigned worker);
 
 // Judges test n; nothing when judge was stopped before the test could end.
-std::optional<TestResult> judge_test(const Session& session, const Solution& solution, int n);
+std::optional<TestResult> judge_test(const Session& session, const Solution& solution, int n, unsigned worker);
 
 }  // namespace judge
