@@ -149,7 +149,10 @@ void prepare_keep_dir(const Options& options) {
         if (!n)
             throw std::runtime_error("--keep directory " + dir + " holds " + entry.path().filename().string() +
                                      ", which judge did not write; give a new or empty directory");
-        if (judged.count(*n) == 0) stale.push_back(entry.path());
+        // A test set being read (--tests-dir may name this directory too)
+        // is never removed: only outputs are judge's to replace then.
+        const bool output = entry.path().extension() == ".out";
+        if (judged.count(*n) == 0 && (output || !options.tests_dir)) stale.push_back(entry.path());
     }
     if (error) throw std::runtime_error("cannot read --keep directory " + dir + ": " + error.message());
     for (const auto& file : stale) fs::remove(file, error);
