@@ -360,6 +360,29 @@ TEST(Processes, NoneOutliveARunOfAnOrdinaryUser) {
     EXPECT_EQ(marked_processes(marker).size(), 0u);
 }
 
+// Where no namespace may be made (here a user namespace that allows no
+// more), judge falls back to a subreaper, says so, and still ends every
+// process a run leaves, in its process group or out of it.
+TEST(Processes, NoneOutliveARunWithoutNamespaces) {
+    const kit::ScratchDir dir;
+    for (const char* mode : {"leave-child", "leave-group", "leave-session"}) {
+        const std::string marker = dir.at(std::string("marker-") + mode);
+        const std::string report = dir.at(std::string("report-") + mode);
+        kit::RunOptions options;
+        options.environment = {"TMPDIR=" + dir.at("")};
+        const kit::RunResult result = kit::run(
+            "/usr/bin/unshare",
+            {"--user", "--map-root-user", "/bin/sh", "-c",
+             "echo 0 > /proc/sys/user/max_pid_namespaces && echo 0 > /proc/sys/user/max_user_namespaces && "
+             "exec \"$@\"",
+             "sh", JUDGE_PATH, "--tests", "3", "--report", report, candidate, mode, marker},
+            options);
+        EXPECT_EQ(masked(result.out), one_accepted) << mode << " " << result;
+        EXPECT_EQ(marked_processes(marker).size(), 0u) << mode;
+        EXPECT_EQ(nlohmann::json::parse(read_file(report))["containment"], "subreaper") << mode;
+    }
+}
+
 // Whatever signal ends judge, even one it cannot handle, its runs end with it
 // and its temporary files go; a handled one ends judge by the same signal.
 TEST(Processes, NoneOutliveJudge) {
