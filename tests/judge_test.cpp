@@ -138,6 +138,18 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A file of /proc, or what could be read of it before its process ended.
+std::string read_proc_file(const std::string& path) {
+    std::string bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return bytes;
+}
+
 // The candidate's processes that hold marker in their command line and can
 // still run (zombies left out), each as its pid and its state letter.
 std::vector<std::pair<std::string, char>> marked_processes(const std::string& marker) {
@@ -145,10 +157,10 @@ std::vector<std::pair<std::string, char>> marked_processes(const std::string& ma
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string command_line = read_file(entry.path() / "cmdline");
+        const std::string command_line = read_proc_file(entry.path() / "cmdline");
         if (command_line.rfind(candidate + '\0', 0) != 0 || command_line.find(marker) == std::string::npos)
             continue;
-        const std::string stat = read_file(entry.path() / "stat");
+        const std::string stat = read_proc_file(entry.path() / "stat");
         const std::size_t name_end = stat.rfind(')');
         if (name_end == std::string::npos || name_end + 2 >= stat.size()) continue;  // ended while read
         if (stat[name_end + 2] != 'Z') found.emplace_back(pid, stat[name_end + 2]);
@@ -158,7 +170,7 @@ std::vector<std::pair<std::string, char>> marked_processes(const std::string& ma
 
 // judge's own state letter from the process table.
 char process_state(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t name_end = stat.rfind(')');
     return name_end == std::string::npos || name_end + 2 >= stat.size() ? '?' : stat[name_end + 2];
 }
