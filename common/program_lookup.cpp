@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 namespace kit {
 
@@ -35,13 +34,17 @@ std::optional<std::string> find_program(const std::string& name) {
         return std::nullopt;
     }
     const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
+    const std::string dirs = path != nullptr ? path : "";
+    // Every field between colons, the empty ones (the current directory)
+    // included, even after a colon at the end.
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, colon - start);
         const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
         if (is_executable_file(candidate)) return candidate;
+        if (colon == std::string::npos) return std::nullopt;
+        start = colon + 1;
     }
-    return std::nullopt;
 }
 
 std::string command_path(const std::string& name) {

@@ -12,25 +12,37 @@ namespace judge {
 const char help_text[] =
     "Usage: judge [options] COMMAND [ARG...]\n"
     "\n"
-    "Tries a solution on the kit's tests. For each test N, judge writes the input\n"
-    "(N and a line feed), runs partcount on it to make the solution file, runs\n"
-    "COMMAND ARG... with the input on standard input and its standard output\n"
-    "stored in a file, and has referee judge that file against the solution.\n"
+    "Tries a solution on the kit's tests. First judge makes every test's input\n"
+    "(N and a line feed) and, with partcount, its solution file, on all\n"
+    "processors and untimed. Then for each test N it runs COMMAND ARG... with the\n"
+    "input on standard input and its standard output stored in a file, and has\n"
+    "referee judge that file against the solution.\n"
     "\n"
     "Options:\n"
     "  --tests LIST        tests to run, N from 0 to 600: numbers and ranges joined\n"
     "                      by commas, as in 3,10,226-230 (default 0-600)\n"
-    "  --time-limit SEC    wall time of each run in seconds, after which the run\n"
-    "                      is killed (default 1)\n"
-    "  --memory-limit MIB  address space of each run in MiB (default 256)\n"
+    "  --time-limit SEC    CPU time of each run in seconds: user and system time\n"
+    "                      of all its processes and threads (default 1)\n"
+    "  --wall-limit SEC    wall time of each run in seconds, after which it is\n"
+    "                      ended; time judge spends stopped (Ctrl-Z) is left out\n"
+    "                      (default twice the time limit and 1)\n"
+    "  --memory-limit MIB  memory of each run in MiB (default 256): the data it\n"
+    "                      can allocate, as RLIMIT_DATA, so address space merely\n"
+    "                      reserved does not count. The stack may grow as large;\n"
+    "                      a thread's default stack is as large, and counts.\n"
     "  --output-limit MIB  standard output of each run in MiB (default 64)\n"
-    "  -j, --jobs N        tests judged at once (default 1). Parallel runs share\n"
-    "                      the machine, so a time measured under that load is\n"
-    "                      unfair to the solution: keep 1 when times matter.\n"
+    "  -j, --jobs N        tests judged at once (default 1, at most the online\n"
+    "                      processors). Times are CPU times, which load does not\n"
+    "                      change much; the wall limit is still shared time.\n"
     "  --keep DIR          leaves each test's files in DIR, made if missing:\n"
     "                      NNN.in (input), NNN.ans (solution file) and NNN.out\n"
     "                      (COMMAND's output), NNN being N in three digits. This\n"
-    "                      also exports the tests for a contest system.\n"
+    "                      also exports the tests for a contest system. DIR must\n"
+    "                      be empty or hold only such files of an earlier run.\n"
+    "  --tests-dir DIR     judges against the NNN.in and NNN.ans files in DIR,\n"
+    "                      as --keep leaves them, without running partcount\n"
+    "  --report FILE       writes every run as JSON to FILE: N, verdict, CPU and\n"
+    "                      wall seconds, peak memory in KiB, and the detail\n"
     "  --partcount PATH    reference solution (default: the one beside judge,\n"
     "                      else partcount on PATH)\n"
     "  --referee PATH      answer checker (default: the one beside judge, else\n"
@@ -38,18 +50,34 @@ const char help_text[] =
     "  -h, --help          shows this text\n"
     "\n"
     "Verdicts: accepted (referee's score is 10); wrong answer (score 0, shown\n"
-    "with referee's message); time limit exceeded; runtime error (a non-zero exit\n"
-    "status, a signal, or output over the limit). COMMAND's standard error is\n"
-    "discarded.\n"
+    "with referee's message); time limit exceeded (CPU time over the time limit,\n"
+    "or wall time at the wall limit, the time shown); runtime error (a non-zero\n"
+    "exit status, a signal, or output over the limit, shown with the run's peak\n"
+    "memory). judge gives no \"memory limit exceeded\": without a control group\n"
+    "of its own it cannot tell a run that met the memory limit from one that\n"
+    "failed otherwise, so a run over the limit, whose allocation fails, is a\n"
+    "runtime error with its peak resident memory shown. COMMAND's standard\n"
+    "error is discarded.\n"
+    "\n"
+    "partcount and referee are checked like any program, with a limit of 10 s:\n"
+    "partcount must print digits and a line feed, referee one of its reports.\n"
     "\n"
     "While it runs, judge shows its progress on standard error when that is a\n"
-    "terminal. Then it prints the count of each verdict, the first failing tests\n"
-    "and the slowest run's time.\n"
+    "terminal. Then it prints the count of each verdict, the first failing tests,\n"
+    "the slowest accepted run's CPU time and the largest peak memory.\n"
     "\n"
     "Exit status: 0 when every test is accepted, 1 when any is not, 2 for a usage\n"
-    "error, a COMMAND that cannot be started, or a failure of partcount or\n"
-    "referee. Interrupted (Ctrl-C), judge kills the run in progress, removes its\n"
-    "temporary files and ends by the same signal.\n"
+    "error, a COMMAND that cannot be started, a failure of partcount or referee,\n"
+    "or a summary that cannot be written.\n"
+    "\n"
+    "Nothing a run starts outlives it. Each run has a PID namespace of its own\n"
+    "(in a user namespace when judge is not root), which the kernel ends whole;\n"
+    "where namespaces are not allowed, a subreaper of judge's own ends every\n"
+    "process handed to it and the run's process group. Which one is used is\n"
+    "said at the start on a terminal. Ended by a signal, judge ends the runs,\n"
+    "removes its temporary files and ends by the same signal; killed outright,\n"
+    "the runs end with it. Ctrl-Z stops the runs with judge. A run gets only\n"
+    "descriptors 0, 1 and 2, and every signal at its default action.\n"
     "\n"
     "judge is not a sandbox: COMMAND runs with your rights, in the current\n"
     "directory.\n";
@@ -96,12 +124,15 @@ std::vector<int> parse_test_list(std::string_view list) {
     return {tests.begin(), tests.end()};
 }
 
-double parse_time_limit(std::string_view text) {
+// Times are measured and shown in milliseconds, so a limit is a whole
+// number of them.
+double parse_seconds(const char* option, std::string_view text) {
     double seconds = 0;
-    if (!parse_number(text, seconds) || !std::isfinite(seconds) || seconds <= 0 || seconds > longest_time_limit)
-        throw UsageError("bad --time-limit '" + std::string(text) + "': give seconds, more than 0 and at most " +
-                         std::to_string(static_cast<int>(longest_time_limit)));
-    return seconds;
+    if (!parse_number(text, seconds) || !std::isfinite(seconds) || seconds < 0.001 ||
+        seconds > longest_time_limit)
+        throw UsageError(std::string("bad ") + option + " '" + std::string(text) +
+                         "': give seconds, from 0.001 to " + std::to_string(static_cast<int>(longest_time_limit)));
+    return std::round(seconds * 1000) / 1000;
 }
 
 rlim_t parse_mib_limit(const char* option, std::string_view text) {
@@ -119,16 +150,20 @@ unsigned parse_jobs(std::string_view text) {
     return jobs;
 }
 
-enum LongOnly { tests_option = 256, time_limit_option, memory_limit_option, output_limit_option,
-                keep_option, partcount_option, referee_option };
+enum LongOnly { tests_option = 256, time_limit_option, wall_limit_option, memory_limit_option,
+                output_limit_option, keep_option, tests_dir_option, report_option, partcount_option,
+                referee_option };
 
 const option long_options[] = {
     {"tests", required_argument, nullptr, tests_option},
     {"time-limit", required_argument, nullptr, time_limit_option},
+    {"wall-limit", required_argument, nullptr, wall_limit_option},
     {"memory-limit", required_argument, nullptr, memory_limit_option},
     {"output-limit", required_argument, nullptr, output_limit_option},
     {"jobs", required_argument, nullptr, 'j'},
     {"keep", required_argument, nullptr, keep_option},
+    {"tests-dir", required_argument, nullptr, tests_dir_option},
+    {"report", required_argument, nullptr, report_option},
     {"partcount", required_argument, nullptr, partcount_option},
     {"referee", required_argument, nullptr, referee_option},
     {"help", no_argument, nullptr, 'h'},
@@ -149,11 +184,14 @@ Options parse_options(int argc, char** argv) {
         const std::string_view value = optarg != nullptr ? optarg : "";
         switch (code) {
             case tests_option: options.tests = parse_test_list(value); break;
-            case time_limit_option: options.time_limit = parse_time_limit(value); break;
+            case time_limit_option: options.time_limit = parse_seconds("--time-limit", value); break;
+            case wall_limit_option: options.wall_limit = parse_seconds("--wall-limit", value); break;
             case memory_limit_option: options.memory_limit = parse_mib_limit("--memory-limit", value); break;
             case output_limit_option: options.output_limit = parse_mib_limit("--output-limit", value); break;
             case 'j': options.jobs = parse_jobs(value); break;
             case keep_option: options.keep_dir = std::string(value); break;
+            case tests_dir_option: options.tests_dir = std::string(value); break;
+            case report_option: options.report_file = std::string(value); break;
             case partcount_option: options.partcount = std::string(value); break;
             case referee_option: options.referee = std::string(value); break;
             case 'h': options.help = true; return options;
@@ -171,5 +209,7 @@ Options parse_options(int argc, char** argv) {
     if (options.command.empty()) throw UsageError("no COMMAND given");
     return options;
 }
+
+double wall_limit(const Options& options) { return options.wall_limit.value_or(2 * options.time_limit + 1); }
 
 }  // namespace judge

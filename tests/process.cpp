@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ std::vector<std::string> environment_for(const RunOptions& options) {
 [[noreturn]] void exec_child(char* const argv[], char* const envp[], const RunOptions& options,
                              const Pipe& in, const Pipe& out, const Pipe& err, int report_fd) {
     std::signal(SIGPIPE, SIG_DFL);  // the program must meet a broken pipe as it would in use
+    for (int sig : options.ignored_signals) std::signal(sig, SIG_IGN);
+    if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) child_fail(report_fd, errno);
     if (dup2(in.read_end, 0) < 0 || dup2(err.write_end, 2) < 0) child_fail(report_fd, errno);
     switch (options.stdout_to) {
         case Stdout::captured:
@@ -155,6 +158,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         return result;
     }
 
+    std::thread watcher;
+    if (options.while_running) watcher = std::thread(options.while_running, pid);
     pump(options.input, in.write_end, out.read_end, err.read_end, result);
 
     int child_error = 0;
@@ -165,6 +170,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (watcher.joinable()) watcher.join();
     if (WIFEXITED(status)) {
         result.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

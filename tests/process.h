@@ -4,6 +4,9 @@
 
 #include <sys/resource.h>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,6 +27,11 @@ struct RunOptions {
     Stdout stdout_to = Stdout::captured;
     std::optional<rlim_t> address_space_limit;  // bytes, as RLIMIT_AS
     std::vector<std::string> environment;       // NAME=value entries over the test's own
+    std::vector<int> ignored_signals;           // set to SIG_IGN in the child, as a parent may
+    std::string working_dir;                    // the child's, when not empty
+    // Called on a thread of its own with the child's pid while the child
+    // runs, to signal it; run returns once both have ended.
+    std::function<void(pid_t)> while_running;
 };
 
 struct RunResult {
