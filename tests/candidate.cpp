@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
     } else if (mode == "hog") {
         // Answers 1 after touching 256 MiB, which a tighter address-space
         // limit turns into a failed allocation and abort().
+        // The read is volatile so that the compiler cannot drop the
+        // allocation (clang does, for a block that is only ever read back).
         std::vector<char> block(std::size_t{256} << 20, 1);
-        std::cout << static_cast<int>(block[12345]) << "\n";
+        std::cout << static_cast<int>(static_cast<volatile char*>(block.data())[12345]) << "\n";
     } else if (mode == "pad") {
         // The answer, then line feeds up to argv[2] bytes in all.
         const std::string answer = std::to_string(count_sums<std::int64_t>(n)) + "\n";
