@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,9 +22,15 @@ enum class Stdout {
 
 struct RunOptions {
     std::string input;  // the whole of standard input, then end of file
+    // Standard input from this descriptor instead, which the caller keeps, so
+    // that it can see afterwards what the program left unread; input is unused.
+    std::optional<int> stdin_fd;
     Stdout stdout_to = Stdout::captured;
     std::optional<rlim_t> address_space_limit;  // bytes, as RLIMIT_AS
     std::vector<std::string> environment;       // NAME=value entries over the test's own
+    // Past this the program and its process group are killed and the test
+    // fails, so a program that hangs fails its test instead of stalling ctest.
+    std::chrono::seconds wall_time_limit{60};
 };
 
 struct RunResult {
@@ -33,8 +40,9 @@ struct RunResult {
     int signal = 0;      // the signal that ended it; 0 when it exited
 };
 
-// Runs program with args (the program's own name is added as argv[0]).
-// A child that cannot be started fails the calling test.
+// Runs program with args (the program's own name is added as argv[0]), in a
+// process group of its own. A child that cannot be started, or that outlives
+// options.wall_time_limit, fails the calling test.
 RunResult run(const std::string& program, const std::vector<std::string>& args = {},
               const RunOptions& options = {});
 
