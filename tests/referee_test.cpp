@@ -251,31 +251,27 @@ TEST(TokenRule, AgreesWithModelOnRandomFiles) {
 // Every byte value right after a token, against the model: after a short
 // token, and after one that crosses the first 64 KiB read block and puts the
 // byte more than 64 bytes into the next, where the search looks at many bytes
-// a step; the byte's place within a 64-byte stretch moves with its value.
-// Each such file is judged as the output file, as the solution file, and as
-// an output token written out after a mismatch at its first byte.
+// a step. The byte's place within a 64-byte stretch moves with its value, by
+// a step of 37, which puts the six whitespace values in all four 16-byte
+// quarters of the stretch.
+// The output file has the value after its token and the solution file its
+// partner, the value with the top bit flipped: a byte wrongly taken for
+// whitespace, or wrongly not, changes the verdict whichever way its partner
+// goes. A second run puts "x" ahead of the output token, which then is
+// written out from its first byte.
 TEST(TokenRule, EveryByteValueAfterAToken) {
     const std::size_t block = 1 << 16;
     const std::string tail(200, '7');
-    struct Layout {
-        const char* where;
-        std::string output_bytes;
-        std::string solution_bytes;
-    };
     kit::ScratchDir dir;
     for (unsigned value = 0; value < 256; ++value) {
-        for (const std::string& token : {std::string("42"), std::string(block + 64 + value % 64, '9')}) {
-            const std::string probe = token + static_cast<char>(value) + tail;
-            const Layout layouts[] = {
-                {"in the output file", probe, token},
-                {"in the solution file", token, probe},
-                {"in an output token written out", "x" + probe, token},
-            };
-            for (const auto& [where, output_bytes, solution_bytes] : layouts) {
+        for (const std::string& token : {std::string("42"), std::string(block + 64 + value * 37 % 64, '9')}) {
+            const std::string output_probe = token + static_cast<char>(value) + tail;
+            const std::string solution_bytes = token + static_cast<char>(value ^ 0x80) + tail;
+            for (const std::string& output_bytes : {output_probe, "x" + output_probe}) {
                 expect_outcome(referee({"in", dir.write("out", output_bytes), dir.write("sol", solution_bytes)}),
                                model_outcome(output_bytes, solution_bytes),
                                "byte " + std::to_string(value) + " after a " + std::to_string(token.size()) +
-                                   "-byte token, " + where);
+                                   "-byte output token" + (output_bytes == output_probe ? "" : " after x"));
                 if (HasFailure()) return;
             }
         }
