@@ -248,16 +248,15 @@ TEST(TokenRule, AgreesWithModelOnRandomFiles) {
     }
 }
 
-// Every byte value right after a token, against the model: after a short
-// token, and after one that crosses the first 64 KiB read block and puts the
-// byte more than 64 bytes into the next, where the search looks at many bytes
-// a step. The byte's place within a 64-byte stretch moves with its value, by
-// a step of 37, which puts the six whitespace values in all four 16-byte
-// quarters of the stretch.
-// The output file has the value after its token and the solution file its
-// partner, the value with the top bit flipped: a byte wrongly taken for
-// whitespace, or wrongly not, changes the verdict whichever way its partner
-// goes. A second run puts "x" ahead of the output token, which then is
+// Every byte value right after a token, against the model. The output file
+// has the value after its token and the solution file its partner, the value
+// with the top bit flipped, so a byte wrongly taken for whitespace, or wrongly
+// not, changes the verdict whichever way its partner goes. The token is short,
+// or long enough to cross the first 64 KiB read block and put the byte more
+// than 64 bytes into the next, where the search looks at many bytes a step;
+// there the byte's place within a 64-byte stretch moves with its value, by a
+// step of 37, which puts the six whitespace values in all four 16-byte
+// quarters. A second run puts "x" ahead of the output token, which then is
 // written out from its first byte.
 TEST(TokenRule, EveryByteValueAfterAToken) {
     const std::size_t block = 1 << 16;
