@@ -95,12 +95,15 @@ std::vector<std::string> environment_for(const RunOptions& options) {
     child_fail(report_fd, errno);
 }
 
+// How pump below ended: with the child and its outputs done, at the
+// deadline, or on a failure it has reported.
+enum class Pumped { to_the_end, past_deadline, failed };
+
 // Feeds the input, drains both outputs and waits for the child to end, all
 // at once, so that neither side can block the other on a full pipe. The
 // child's end shows as its pidfd turning readable.
-enum class Pumped { to_the_end, past_deadline, failed };
 Pumped pump(const std::string& input, int& to_child, int& from_out, int& from_err, int& process,
-          std::chrono::steady_clock::time_point deadline, RunResult& result) {
+            std::chrono::steady_clock::time_point deadline, RunResult& result) {
     std::size_t written = 0;
     if (input.empty()) close_fd(to_child);
     if (to_child >= 0) fcntl(to_child, F_SETFL, O_NONBLOCK);
