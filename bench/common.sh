@@ -7,10 +7,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
 bin=$build_dir/bin
 
-need() {  # need COMMAND PACKAGE: install the Debian package when COMMAND is missing
+need() {  # need COMMAND PACKAGE: stop, saying how to install PACKAGE, when COMMAND is missing
     command -v "$1" >/dev/null 2>&1 && return
-    echo "installing $2" >&2
-    apt-get update -qq >&2 && apt-get install -y -qq "$2" >&2
+    echo "$(basename "$0"): $1 is missing; install it with: apt-get install $2" >&2
+    exit 1
 }
 
 need hyperfine hyperfine
@@ -45,4 +45,37 @@ for r, m in zip(results, medians):
     print(f"  median {m * 1000:9.3f} ms  {r['command']}")
 print(f"  ratio  {medians[0] / medians[1]:9.2f}")
 PY
+}
+
+# build_spawn_timer: builds bench/spawn_timer.c and the floor program, a
+# static C program that does nothing: the cheapest process there is, which a
+# program's start is measured against. Sets spawn_timer and floor.
+build_spawn_timer() {
+    need cc gcc
+    spawn_timer=$scratch/spawn_timer
+    floor=$scratch/floor
+    cc -O2 -o "$spawn_timer" "$root/bench/spawn_timer.c"
+    printf 'int main(void) { return 0; }\n' >"$scratch/floor.c"
+    if ! cc -O2 -static -o "$scratch/floor.linked" "$scratch/floor.c" 2>/dev/null; then
+        echo "$(basename "$0"): cannot link a static C program; install it with: apt-get install libc6-dev" >&2
+        exit 1
+    fi
+    cp "$scratch/floor.linked" "$floor"
+}
+
+# staged PROGRAM: a copy of the kit's PROGRAM in the scratch directory, made
+# as the floor's is. How a file was written changes how fast it starts: here
+# a program as the linker wrote it starts some 50 us slower than a copy.
+staged() {
+    cp "$bin/$1" "$scratch/$1"
+    echo "$scratch/$1"
+}
+
+# time_spawned TITLE RUNS INPUT COMMAND [ARG...] [:: INPUT COMMAND [ARG...]]...:
+# times the commands in turn with spawn_timer, each started directly (no
+# shell) with its standard input from INPUT and its output to /dev/null, and
+# prints each median, its quartiles, and its ratio to the last command's.
+time_spawned() {
+    echo "$1:"
+    "$spawn_timer" "${@:2}"
 }

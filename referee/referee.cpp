@@ -1,183 +1,62 @@
 // referee: judges one test. Given an ignored name, the contestant's output
 // file and the solution file, it compares the first whitespace-delimited
 // token of each, byte for byte, and prints a score line ("10" or "0") and a
-// verdict. The contest system reads every byte, so the texts below are exact,
-// and the exit status is 0 on every path.
-#include <fcntl.h>
-#include <sys/stat.h>
+// verdict. The contest system reads every byte, so the texts are exact, and
+// the exit status is 0 on every path.
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstdint>
-#include <iostream>
-#include <string>
+#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "answer_check.h"
 
 namespace {
 
-// What the contest system reads.
 const char argument_error_text[] = "Argument error \n";
-const char cannot_open_output_text[] = "Cannot open output file ";
-const char cannot_open_solution_text[] = "Cannot open solution file ";
-const char correct_text[] = "Correct solution \n";
-const char wrong_text[] = "Wrogn output \n";
-const char must_be_text[] = " (must be ";
-const char must_be_end_text[] = ")\n";
-const int accepted_score = 10;
-const int rejected_score = 0;
 
-// Bytes asked of each read. A contestant's token can be hundreds of
-// megabytes and is only ever held one block at a time; a block this size
-// still stays in cache while it is searched, and costs little to read when
-// the token is short and the file long.
-constexpr std::size_t block_size = 1 << 16;
-
-// Whitespace is the "C" locale's space class; every other byte value, the
-// zero byte and 128 to 255 included, belongs to a token.
-bool is_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-#if defined(__SSE2__)
-// One bit for each of the 16 bytes at p, set where the byte is whitespace.
-unsigned space_mask(const char* p) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
-    // Tab to carriage return (9 to 13) become 0 to 4 once 9 is taken off,
-    // the only values that a minimum with 4 leaves unchanged.
-    const __m128i from_tab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, control)));
-}
-#endif
-
-// The first whitespace byte in [p, end), or end. A contestant's token may be
-// hundreds of megabytes, so the search looks at 64 bytes a step where it can.
-const char* find_space(const char* p, const char* end) {
-#if defined(__SSE2__)
-    while (end - p >= 64) {
-        const std::uint64_t mask = std::uint64_t{space_mask(p)} |
-                                   std::uint64_t{space_mask(p + 16)} << 16 |
-                                   std::uint64_t{space_mask(p + 32)} << 32 |
-                                   std::uint64_t{space_mask(p + 48)} << 48;
-        if (mask != 0) return p + __builtin_ctzll(mask);
-        p += 64;
-    }
-#endif
-    while (p != end && !is_space(static_cast<unsigned char>(*p))) ++p;
-    return p;
-}
-
-const char* skip_space(const char* p, const char* end) {
-    while (p != end && is_space(static_cast<unsigned char>(*p))) ++p;
-    return p;
-}
-
-// One input file, read front to back in blocks. next, end: the part of the
-// current block not yet looked at.
-struct Input {
-    int fd = -1;
-    char* block = nullptr;
-    const char* next = nullptr;
-    const char* end = nullptr;
-
-    // Reads the next block. False at the end of the file, and on a read
-    // error, which counts as the end of the file.
-    bool refill() {
-        ssize_t got;
-        do {
-            got = read(fd, block, block_size);
-        } while (got < 0 && errno == EINTR);
-        next = block;
-        end = block + (got > 0 ? got : 0);
-        return got > 0;
-    }
-
-    // Moves past leading whitespace; false when the file holds no token.
-    bool skip_to_token() {
-        while ((next = skip_space(next, end)) == end) {
-            if (!refill()) return false;
+// The report goes to standard output through a small buffer that is written
+// out at each flush point and at the end. A contest system starts referee
+// once per test, and plain write(2) spares it the set-up of the standard
+// streams, which costs more than judging a typical test.
+class StandardOutput final : public referee::Report {
+public:
+    bool write(const char* data, std::size_t size) override {
+        if (size > sizeof buffer_ - used_) {
+            flush();
+            // A long run of a token goes out as it is, without a copy.
+            if (size >= sizeof buffer_) return write_out(data, size);
         }
-        return true;
+        std::memcpy(buffer_ + used_, data, size);
+        used_ += size;
+        return !failed_;
     }
 
-    // Hands the token bytes from next up to the next whitespace byte or the
-    // end of the file to take(first, last), a block's worth at a time, for
-    // as long as take returns true.
-    template <typename Take>
-    void take_token(Take take) {
-        for (;;) {
-            const char* stop = find_space(next, end);
-            const bool more = take(next, stop);
-            next = stop;
-            if (!more || stop != end || !refill()) return;
-        }
+    void flush() override {
+        write_out(buffer_, used_);
+        used_ = 0;
     }
+
+private:
+    // Once a write has failed nothing more is written: nobody receives it.
+    bool write_out(const char* data, std::size_t size) {
+        while (size > 0 && !failed_) {
+            const ssize_t put = ::write(STDOUT_FILENO, data, size);
+            if (put < 0 && errno == EINTR) continue;
+            failed_ = put <= 0;
+            if (put > 0) {
+                data += put;
+                size -= static_cast<std::size_t>(put);
+            }
+        }
+        return !failed_;
+    }
+
+    char buffer_[4096];
+    std::size_t used_ = 0;
+    bool failed_ = false;
 };
-
-char output_block[block_size];
-char solution_block[block_size];
-
-// Opens a file for reading. A directory opens on this platform but reads as
-// nothing, so it counts as a file that cannot be opened: two directories
-// must never be judged a correct solution.
-int open_for_reading(const char* name) {
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void report_open_failure(const char* text, const char* name) {
-    std::cout << rejected_score << '\n' << std::flush;
-    std::cout << text << name << '\n' << std::flush;
-}
-
-// The expected token, held whole: the solution file is the kit's own.
-std::string read_expected_token(Input& solution) {
-    std::string token;
-    if (solution.skip_to_token()) {
-        solution.take_token([&token](const char* first, const char* last) {
-            token.append(first, last);
-            return true;
-        });
-    }
-    return token;
-}
-
-// Compares the output token with the expected one as it is read. Returns the
-// number of leading bytes that agree, and leaves output.next at the first
-// byte that disagrees (a token byte past that point, a space or the end of
-// the file), so the caller can tell a match from a mismatch.
-std::size_t match_output_token(Input& output, const std::string& expected) {
-    std::size_t matched = 0;
-    if (!output.skip_to_token()) return matched;
-    for (;;) {
-        while (output.next != output.end && matched < expected.size() &&
-               *output.next == expected[matched]) {
-            ++output.next;
-            ++matched;
-        }
-        if (output.next != output.end || !output.refill()) return matched;
-    }
-}
-
-// Writes the rest of the output token, from output.next to the next space or
-// the end of the file, block by block. Once standard output has failed there
-// is no one to write for, so the rest of the file is left unread.
-void copy_rest_of_token(Input& output) {
-    output.take_token([](const char* first, const char* last) {
-        return static_cast<bool>(std::cout.write(first, last - first));
-    });
-}
 
 }  // namespace
 
@@ -185,48 +64,17 @@ int main(int argc, char* argv[]) {
     // A reader that goes away must not kill the checker: failed writes on
     // standard output are ignored and the exit status stays 0.
     std::signal(SIGPIPE, SIG_IGN);
+    StandardOutput report;
 
     // Arguments: an ignored name, the output file, the solution file.
     if (argc != 4) {
-        std::cout << argument_error_text;
-        return 0;
-    }
-    const char* output_name = argv[2];
-    const char* solution_name = argv[3];
-
-    // Open the output file first; the solution file only once it is open.
-    Input output{open_for_reading(output_name), output_block};
-    if (output.fd < 0) {
-        report_open_failure(cannot_open_output_text, output_name);
-        return 0;
-    }
-    Input solution{open_for_reading(solution_name), solution_block};
-    if (solution.fd < 0) {
-        report_open_failure(cannot_open_solution_text, solution_name);
-        close(output.fd);
-        return 0;
-    }
-
-    // Compare the tokens; the output token is never held whole.
-    const std::string expected = read_expected_token(solution);
-    const std::size_t matched = match_output_token(output, expected);
-    const bool output_token_ended =
-        output.next == output.end || is_space(static_cast<unsigned char>(*output.next));
-
-    // Verdict. On a mismatch the output token is written out whole: the part
-    // that agreed is the expected token's prefix, the rest comes from the file.
-    if (output_token_ended && matched == expected.size()) {
-        std::cout << accepted_score << '\n' << std::flush;
-        std::cout << correct_text;
+        report.write(argument_error_text, sizeof argument_error_text - 1);
     } else {
-        std::cout << rejected_score << '\n' << std::flush;
-        std::cout << wrong_text;
-        std::cout.write(expected.data(), static_cast<std::streamsize>(matched));
-        if (!output_token_ended) copy_rest_of_token(output);
-        std::cout << must_be_text << expected << must_be_end_text << std::flush;
+        // Judge; the outcome is told by the report alone.
+        referee::check_files(argv[2], argv[3], report);
     }
 
-    close(output.fd);
-    close(solution.fd);
+    // What is left in the buffer goes out as the program ends.
+    report.flush();
     return 0;
 }
