@@ -251,19 +251,27 @@ TEST(TokenRule, AgreesWithModelOnRandomFiles) {
 // Every byte value right after a token, against the model. The output file
 // has the value after its token and the solution file its partner, the value
 // with the top bit flipped, so a byte wrongly taken for whitespace, or wrongly
-// not, changes the verdict whichever way its partner goes. The token is short,
-// or long enough to cross a read block's end (for blocks of up to 256 KiB)
-// and put the byte more than 64 bytes into the next block, where the search
-// looks at many bytes a step; there the byte's place within a 64-byte stretch
-// moves with its value, by a step of 37, which puts the six whitespace values
-// in all four 16-byte quarters. A second run puts "x" ahead of the output
-// token, which then is written out from its first byte.
+// not, changes the verdict whichever way its partner goes. In a short file
+// the search goes byte by byte. In a long one the token crosses a read
+// block's end (for blocks of up to 256 KiB) and the byte sits more than 64
+// bytes into the next block with more than 64 after it, where the search
+// looks at many bytes a step; there its place within a 64-byte stretch moves
+// with its value, by a step of 37, which puts the six whitespace values in all
+// four 16-byte quarters. A second run puts "x" ahead of the output token,
+// which then is written out from its first byte.
 TEST(TokenRule, EveryByteValueAfterAToken) {
     const std::size_t largest_block = 1 << 18;
-    const std::string tail(200, '7');
+    struct Shape {
+        std::string token;
+        std::string tail;
+    };
     kit::ScratchDir dir;
     for (unsigned value = 0; value < 256; ++value) {
-        for (const std::string& token : {std::string("42"), std::string(largest_block + 64 + value * 37 % 64, '9')}) {
+        const Shape shapes[] = {
+            {"42", "7"},
+            {std::string(largest_block + 64 + value * 37 % 64, '9'), std::string(200, '7')},
+        };
+        for (const auto& [token, tail] : shapes) {
             const std::string output_probe = token + static_cast<char>(value) + tail;
             const std::string solution_bytes = token + static_cast<char>(value ^ 0x80) + tail;
             for (const std::string& output_bytes : {output_probe, "x" + output_probe}) {
