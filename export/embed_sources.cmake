@@ -1,0 +1,27 @@
+# Writes OUTPUT, a C++ source that holds the kit's files named after "--" on
+# the command line (paths from TOP) as string literals, so that export-task
+# writes into its packages exactly the sources the kit is built from.
+#   cmake -DTOP=DIR -DOUTPUT=FILE -P embed_sources.cmake -- FILE...
+set(delimiter "kit_source")
+set(text "// Made by embed_sources.cmake from the kit's own sources; do not edit.\n")
+string(APPEND text "#include \"embedded_sources.h\"\n\nnamespace exporter {\n\n")
+string(APPEND text "const EmbeddedSource embedded_sources[] = {\n")
+set(count 0)
+set(after_separator OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  set(arg "${CMAKE_ARGV${i}}")
+  if(after_separator)
+    file(READ "${TOP}/${arg}" content)
+    string(FIND "${content}" ")${delimiter}\"" clash)
+    if(NOT clash EQUAL -1)
+      message(FATAL_ERROR "${arg} holds the literal's end mark )${delimiter}\"")
+    endif()
+    string(APPEND text "    {\"${arg}\", R\"${delimiter}(${content})${delimiter}\"},\n")
+    math(EXPR count "${count} + 1")
+  elseif(arg STREQUAL "--")
+    set(after_separator ON)
+  endif()
+endforeach()
+string(APPEND text "};\n\nconst std::size_t embedded_source_count = ${count};\n\n}  // namespace exporter\n")
+file(WRITE "${OUTPUT}" "${text}")
