@@ -589,9 +589,11 @@ TEST(Verifier, KattisPackagePassesVerifyproblem) {
     const fs::path verifier = fs::path(KIT_SOURCE_DIR) / "../shared/tools/verifyproblem";
     if (!fs::exists(verifier)) GTEST_SKIP() << "no " << verifier.lexically_normal() << ": Kattis' verifier not checked";
     const Exported kattis("kattis");
+    kit::RunOptions verifier_time;
+    verifier_time.wall_time_limit = std::chrono::seconds(1200);  // the verifier takes minutes
     const kit::RunResult result = kit::run(
         "/usr/bin/timeout", {"1200", verifier.string(), kattis.dir.string(), "-p", "config", "data", "validators",
-                             "submissions", "-e"});
+                             "submissions", "-e"}, verifier_time);
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     const std::string& out = result.out;
     for (const char* line : {"AC submission distinct_sums.cpp (C++) OK", "WA submission count_in_32_bits.cpp (C++) OK",

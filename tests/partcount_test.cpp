@@ -1,6 +1,12 @@
-// Black-box tests of partcount: the counts, the forms of input it reads, the
-// turn-away of N above 600, and write failures on standard output.
+// Black-box tests of partcount: the counts, the forms of input it reads and
+// how little of it, the turn-away of N above 600, and write failures on
+// standard output.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,7 +107,6 @@ TEST(InputForms, ReadLikeAFormattedInt) {
         {"next line (0x85) is not whitespace", "\x85" "7", "0\n"},
         {"UTF-8 no-break space is not whitespace", "\xc2\xa0" "7", "0\n"},
         {"high byte after the number", "7\xff", "4\n"},
-        {"a megabyte after the number stays unread", "12 " + std::string(1 << 20, '9'), "14\n"},
     };
     for (const InputCase& c : cases) {
         kit::RunResult result = partcount(c.input);
@@ -109,6 +114,38 @@ TEST(InputForms, ReadLikeAFormattedInt) {
         EXPECT_EQ(result.err, "") << c.name;
         EXPECT_EQ(result.exit_code, 0) << c.name << " " << result;
     }
+}
+
+// Reading stops soon after the number. partcount's standard input is a pipe
+// that the test keeps, holding 12 and nearly a megabyte after it; what is still in
+// the pipe once partcount has ended shows how far it read. The stream library
+// reads ahead a buffer at a time, so what is bounded is the part read: at
+// most 64 KiB, several buffers' worth, yet far short of the whole.
+TEST(InputForms, ReadsLittleBeyondTheNumber) {
+    const std::size_t pipe_size = std::size_t{1} << 20;  // the most an unprivileged process may ask for
+    const std::string input = "12 " + std::string(pipe_size - 3, '9');
+    int pipe_fds[2];
+    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0) << std::strerror(errno);
+    const int read_end = pipe_fds[0];
+    const int write_end = pipe_fds[1];
+    // The whole input waits in the pipe, with its end, before partcount starts.
+    ASSERT_GE(fcntl(write_end, F_SETPIPE_SZ, static_cast<int>(pipe_size)), static_cast<int>(pipe_size))
+        << std::strerror(errno);
+    EXPECT_EQ(write(write_end, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(write_end);
+
+    kit::RunOptions options;
+    options.stdin_fd = read_end;
+    const kit::RunResult result = kit::run(PARTCOUNT_PATH, {}, options);
+    std::size_t unread = 0;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(read_end, buffer, sizeof buffer)) > 0;) unread += static_cast<std::size_t>(n);
+    close(read_end);
+
+    EXPECT_EQ(result.out, "14\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, 0) << result;
+    EXPECT_LE(input.size() - unread, std::size_t{64} << 10) << "bytes read of " << input.size();
 }
 
 // N above 600 has no row in the table: nothing on stdout, so no solution

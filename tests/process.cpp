@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +72,10 @@ std::vector<std::string> environment_for(const RunOptions& options) {
     std::signal(SIGPIPE, SIG_DFL);  // the program must meet a broken pipe as it would in use
     for (int sig : options.ignored_signals) std::signal(sig, SIG_IGN);
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) child_fail(report_fd, errno);
-    if (dup2(in.read_end, 0) < 0 || dup2(err.write_end, 2) < 0) child_fail(report_fd, errno);
+    // Its own group, so that a time-out also kills whatever it started.
+    if (setpgid(0, 0) != 0) child_fail(report_fd, errno);
+    const int stdin_fd = options.stdin_fd ? *options.stdin_fd : in.read_end;
+    if (dup2(stdin_fd, 0) < 0 || dup2(err.write_end, 2) < 0) child_fail(report_fd, errno);
     switch (options.stdout_to) {
         case Stdout::captured:
         case Stdout::broken_pipe:
@@ -94,18 +98,26 @@ std::vector<std::string> environment_for(const RunOptions& options) {
     child_fail(report_fd, errno);
 }
 
-// Feeds the input and drains both outputs at once, so that neither side can
-// block the other on a full pipe.
-void pump(const std::string& input, int& to_child, int& from_out, int& from_err, RunResult& result) {
+// How pump below ended: with the child and its outputs done, at the
+// deadline, or on a failure it has reported.
+enum class Pumped { to_the_end, past_deadline, failed };
+
+// Feeds the input, drains both outputs and waits for the child to end, all
+// at once, so that neither side can block the other on a full pipe. The
+// child's end shows as its pidfd turning readable.
+Pumped pump(const std::string& input, int& to_child, int& from_out, int& from_err, int& process,
+            std::chrono::steady_clock::time_point deadline, RunResult& result) {
     std::size_t written = 0;
     if (input.empty()) close_fd(to_child);
     if (to_child >= 0) fcntl(to_child, F_SETFL, O_NONBLOCK);
-    while (to_child >= 0 || from_out >= 0 || from_err >= 0) {
-        pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0) {
+    while (to_child >= 0 || from_out >= 0 || from_err >= 0 || process >= 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Pumped::past_deadline;
+        pollfd fds[4] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}, {process, POLLIN, 0}};
+        if (poll(fds, 4, static_cast<int>(left.count())) < 0) {
             if (errno == EINTR) continue;
             ADD_FAILURE() << "poll: " << std::strerror(errno);
-            return;
+            return Pumped::failed;
         }
         if (fds[0].revents != 0) {
             ssize_t n = write(to_child, input.data() + written, input.size() - written);
@@ -125,7 +137,9 @@ void pump(const std::string& input, int& to_child, int& from_out, int& from_err,
             else if (n == 0 || errno != EINTR)
                 close_fd(*sources[s]);
         }
+        if (fds[3].revents != 0) close_fd(process);
     }
+    return Pumped::to_the_end;
 }
 
 }  // namespace
@@ -146,8 +160,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     Pipe in = make_pipe(), out = make_pipe(), err = make_pipe(), report = make_pipe();
     if (options.stdout_to == Stdout::broken_pipe) close_fd(out.read_end);  // no reader, ever
 
+    const auto deadline = std::chrono::steady_clock::now() + options.wall_time_limit;
     pid_t pid = fork();
     if (pid == 0) exec_child(argv.data(), envp.data(), options, in, out, err, report.write_end);
+    if (pid > 0) setpgid(pid, pid);  // also here, so no kill below can come before the child's own call
     close_fd(in.read_end);
     close_fd(out.write_end);
     close_fd(err.write_end);
@@ -160,7 +176,19 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 
     std::thread watcher;
     if (options.while_running) watcher = std::thread(options.while_running, pid);
-    pump(options.input, in.write_end, out.read_end, err.read_end, result);
+    int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    Pumped pumped = Pumped::failed;
+    if (process < 0)
+        ADD_FAILURE() << "pidfd_open: " << std::strerror(errno);
+    else
+        pumped = pump(options.input, in.write_end, out.read_end, err.read_end, process, deadline, result);
+    if (pumped == Pumped::past_deadline)
+        ADD_FAILURE() << program << " was killed after " << options.wall_time_limit.count() << " s";
+    if (pumped != Pumped::to_the_end) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        for (int* fd : {&in.write_end, &out.read_end, &err.read_end, &process}) close_fd(*fd);
+    }
 
     int child_error = 0;
     if (read(report.read_end, &child_error, sizeof child_error) == sizeof child_error)

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -24,6 +25,9 @@ enum class Stdout {
 
 struct RunOptions {
     std::string input;  // the whole of standard input, then end of file
+    // Standard input from this descriptor instead, which the caller keeps, so
+    // that it can see afterwards what the program left unread; input is unused.
+    std::optional<int> stdin_fd;
     Stdout stdout_to = Stdout::captured;
     std::optional<rlim_t> address_space_limit;  // bytes, as RLIMIT_AS
     std::vector<std::string> environment;       // NAME=value entries over the test's own
@@ -32,6 +36,9 @@ struct RunOptions {
     // Called on a thread of its own with the child's pid while the child
     // runs, to signal it; run returns once both have ended.
     std::function<void(pid_t)> while_running;
+    // Past this the program and its process group are killed and the test
+    // fails, so a program that hangs fails its test instead of stalling ctest.
+    std::chrono::seconds wall_time_limit{60};
 };
 
 struct RunResult {
@@ -41,8 +48,9 @@ struct RunResult {
     int signal = 0;      // the signal that ended it; 0 when it exited
 };
 
-// Runs program with args (the program's own name is added as argv[0]).
-// A child that cannot be started fails the calling test.
+// Runs program with args (the program's own name is added as argv[0]), in a
+// process group of its own. A child that cannot be started, or that outlives
+// options.wall_time_limit, fails the calling test.
 RunResult run(const std::string& program, const std::vector<std::string>& args = {},
               const RunOptions& options = {});
 

@@ -1,16 +1,28 @@
 // Black-box tests of referee: the five outcomes byte for byte, the files it
-// turns away, the token rule against a small model, bounded memory on a huge
-// token, and write failures on standard output.
+// turns away and the order it opens them in, the token rule against a small
+// model, judging as an unprivileged user, bounded memory on a huge token, and
+// write failures on standard output.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "process.h"
+#include "program_lookup.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -135,6 +147,55 @@ TEST(Outcomes, NamesUsedAsGiven) {
     expect_outcome(referee({dir.at("nothing"), answer, answer}), correct, "first argument names nothing");
 }
 
+// The solution file is opened only once the output file is: with the output
+// file missing, a solution file that is a FIFO without a writer, whose open
+// would wait for ever, is never touched.
+TEST(Opening, SolutionFileUntriedWhenOutputFileMissing) {
+    kit::ScratchDir dir;
+    const std::string output = dir.at("out");
+    const std::string fifo = dir.at("sol");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    expect_outcome(referee({"in", output, fifo}), "0\nCannot open output file " + output + "\n",
+                   "output file missing, solution file a FIFO");
+}
+
+// Contest systems run the checker as another user on stored files it may read
+// but not write: a file of mode 0444 and one of mode 0644 owned by root are
+// judged. A file only root may read is not, which shows that the run really
+// was unprivileged.
+TEST(Unprivileged, JudgesFilesItMayOnlyRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run referee as user 65534 through setpriv";
+    const std::optional<std::string> setpriv = kit::find_program("setpriv");
+    if (!setpriv) GTEST_SKIP() << "setpriv (util-linux) is not on PATH";
+
+    namespace fs = std::filesystem;
+    kit::ScratchDir dir;
+    // mkdtemp makes the directory 0700, and the build tree may be out of reach
+    // too: user 65534 gets a directory it can enter and a referee of its own.
+    fs::permissions(dir.at(""), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const std::string own_referee = dir.at("referee");
+    fs::copy_file(REFEREE_PATH, own_referee);
+    const auto file_with_mode = [&dir](const std::string& name, fs::perms mode) {
+        const std::string path = dir.write(name, "42\n");
+        fs::permissions(path, mode);
+        return path;
+    };
+    const std::string read_only = file_with_mode("read-only", fs::perms::owner_read | fs::perms::group_read |
+                                                                  fs::perms::others_read);
+    const std::string root_writes = file_with_mode("root-writes", fs::perms::owner_read | fs::perms::owner_write |
+                                                                      fs::perms::group_read | fs::perms::others_read);
+    const std::string root_only = file_with_mode("root-only", fs::perms::owner_read | fs::perms::owner_write);
+
+    const auto unprivileged_referee = [&](const std::string& output, const std::string& solution) {
+        return kit::run(*setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", own_referee, "in", output,
+                                   solution});
+    };
+    expect_outcome(unprivileged_referee(read_only, root_writes), correct, "0444 output, root's 0644 solution");
+    expect_outcome(unprivileged_referee(root_only, read_only), "0\nCannot open output file " + root_only + "\n",
+                   "output only root may read");
+}
+
 // The token rule, written out plainly: skip the six whitespace bytes, then
 // take every byte up to the next one.
 std::string model_token(const std::string& bytes) {
@@ -144,6 +205,13 @@ std::string model_token(const std::string& bytes) {
     std::size_t end = begin;
     while (end < bytes.size() && !is_space(bytes[end])) ++end;
     return bytes.substr(begin, end - begin);
+}
+
+// What referee must print for an output file and a solution file, by the model.
+std::string model_outcome(const std::string& output_bytes, const std::string& solution_bytes) {
+    const std::string output_token = model_token(output_bytes);
+    const std::string expected_token = model_token(solution_bytes);
+    return output_token == expected_token ? correct : wrong(output_token, expected_token);
 }
 
 // Seeded random files: runs of token bytes (digits, the zero byte, high
@@ -173,13 +241,47 @@ TEST(TokenRule, AgreesWithModelOnRandomFiles) {
         const std::string output_bytes = round % 2 ? solution_bytes + random_file() : random_file();
         const std::string output = dir.write("out", output_bytes);
         const std::string solution = dir.write("sol", solution_bytes);
-        const std::string output_token = model_token(output_bytes);
-        const std::string expected_token = model_token(solution_bytes);
-        const std::string want = output_token == expected_token ? correct : wrong(output_token, expected_token);
-        expect_outcome(referee({"in", output, solution}), want,
+        expect_outcome(referee({"in", output, solution}), model_outcome(output_bytes, solution_bytes),
                        "output \"" + kit::visible(output_bytes) + "\", solution \"" +
                            kit::visible(solution_bytes) + "\"");
         if (HasFailure()) break;
+    }
+}
+
+// Every byte value right after a token, against the model. The output file
+// has the value after its token and the solution file its partner, the value
+// with the top bit flipped, so a byte wrongly taken for whitespace, or wrongly
+// not, changes the verdict whichever way its partner goes. In a short file
+// the search goes byte by byte. In a long one the token crosses a read
+// block's end (for blocks of up to 256 KiB) and the byte sits more than 64
+// bytes into the next block with more than 64 after it, where the search
+// looks at many bytes a step; there its place within a 64-byte stretch moves
+// with its value, by a step of 37, which puts the six whitespace values in all
+// four 16-byte quarters. A second run puts "x" ahead of the output token,
+// which then is written out from its first byte.
+TEST(TokenRule, EveryByteValueAfterAToken) {
+    const std::size_t largest_block = 1 << 18;
+    struct Shape {
+        std::string token;
+        std::string tail;
+    };
+    kit::ScratchDir dir;
+    for (unsigned value = 0; value < 256; ++value) {
+        const Shape shapes[] = {
+            {"42", "7"},
+            {std::string(largest_block + 64 + value * 37 % 64, '9'), std::string(200, '7')},
+        };
+        for (const auto& [token, tail] : shapes) {
+            const std::string output_probe = token + static_cast<char>(value) + tail;
+            const std::string solution_bytes = token + static_cast<char>(value ^ 0x80) + tail;
+            for (const std::string& output_bytes : {output_probe, "x" + output_probe}) {
+                expect_outcome(referee({"in", dir.write("out", output_bytes), dir.write("sol", solution_bytes)}),
+                               model_outcome(output_bytes, solution_bytes),
+                               "byte " + std::to_string(value) + " after a " + std::to_string(token.size()) +
+                                   "-byte output token" + (output_bytes == output_probe ? "" : " after x"));
+                if (HasFailure()) return;
+            }
+        }
     }
 }
 
@@ -228,6 +330,85 @@ TEST(WriteFailure, IgnoredWithStatusZero) {
             EXPECT_EQ(result.signal, 0) << result;
             EXPECT_EQ(result.exit_code, 0) << result;
             EXPECT_EQ(result.err, "");
+        }
+    }
+}
+
+// Feeds a FIFO with a token of '1' bytes while referee reads it, and counts
+// the bytes that went in before the reader went away.
+class FifoFeeder {
+public:
+    FifoFeeder(const std::string& path, std::size_t size) : thread_([this, path, size] { feed(path, size); }) {}
+    ~FifoFeeder() { stop(); }
+    FifoFeeder(const FifoFeeder&) = delete;
+    FifoFeeder& operator=(const FifoFeeder&) = delete;
+
+    // Once referee has ended: the bytes it read, and at most a pipe's worth
+    // that it never got to.
+    std::size_t fed() {
+        stop();
+        return fed_;
+    }
+
+private:
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void feed(const std::string& path, std::size_t size) {
+        // A blocking open would wait for ever for a referee that never opens
+        // the FIFO; without a reader this one fails with ENXIO.
+        int fd = -1;
+        while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO && !stopping_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (fd < 0) return;
+        fcntl(fd, F_SETFL, 0);  // writes wait for referee to read
+        const std::string chunk(1 << 16, '1');
+        while (fed_ < size) {
+            const ssize_t n = write(fd, chunk.data(), std::min(chunk.size(), size - fed_));
+            if (n > 0)
+                fed_ += static_cast<std::size_t>(n);
+            else if (errno != EINTR)
+                break;  // EPIPE: referee has closed the FIFO
+        }
+        close(fd);
+    }
+
+    std::atomic<bool> stopping_{false};
+    std::size_t fed_ = 0;
+    std::thread thread_;  // last, so that it starts once the members it uses exist
+};
+
+// Once standard output has failed there is no one to write the output token
+// for, so referee stops reading it. A 32 MiB output token that differs from
+// the expected one at its first byte comes through a FIFO: it is read to its
+// end when standard output takes the mismatch line, and not a quarter of it
+// is read when every write fails.
+TEST(WriteFailure, OutputTokenLeftUnreadOnceWritesFail) {
+    const std::size_t size = 32 << 20;
+    const std::vector<std::pair<const char*, kit::Stdout>> cases = {
+        {"stdout captured", kit::Stdout::captured},
+        {"stdout closed", kit::Stdout::closed},
+        {"stdout on /dev/full", kit::Stdout::full_device},
+        {"reader gone", kit::Stdout::broken_pipe},
+    };
+    kit::ScratchDir dir;
+    const std::string solution = dir.write("sol", "42\n");
+    const std::string fifo = dir.at("out");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const auto& [name, stdout_to] : cases) {
+        FifoFeeder feeder(fifo, size);
+        const kit::RunResult result = referee({"in", fifo, solution}, stdout_to);
+        const std::size_t fed = feeder.fed();
+        EXPECT_EQ(result.exit_code, 0) << name << " " << result;
+        EXPECT_EQ(result.err, "") << name;
+        if (stdout_to == kit::Stdout::captured) {
+            EXPECT_EQ(fed, size) << name;
+            EXPECT_TRUE(result.out == wrong(std::string(size, '1'), "42")) << name << ": " << result.out.size()
+                                                                           << " bytes";
+        } else {
+            EXPECT_LT(fed, size / 4) << name;
         }
     }
 }
