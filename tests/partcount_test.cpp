@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <locale>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,42 @@ TEST(InputForms, ReadLikeAFormattedInt) {
         EXPECT_EQ(result.out, c.out) << c.name;
         EXPECT_EQ(result.err, "") << c.name;
         EXPECT_EQ(result.exit_code, 0) << c.name << " " << result;
+    }
+}
+
+// The reading rule against its model, a formatted extraction of an int from
+// a stream in the "C" locale, on seeded random inputs made of the bytes that
+// matter: whitespace and the bytes beside it, signs, digits and what is not,
+// and numbers at the int range's ends and the table's.
+TEST(InputForms, AgreeWithAFormattedIntExtraction) {
+    const std::string bytes("\t\n\v\f\r \x08\x0e\x1f\x85\xa0\xff\0+-.,x0123456789", 31);
+    const std::vector<std::string> numbers = {"600",         "601",        "-600",       "+12",
+                                              "+601",        "2147483647", "2147483648", "-2147483648",
+                                              "-2147483649", "4294967296", "0000000000000000000007",
+                                              "99999999999999999999"};
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 300; ++round) {
+        std::string input;
+        for (auto piece = random() % 6; piece > 0; --piece) {
+            if (random() % 3 == 0)
+                input += numbers[random() % numbers.size()];
+            else
+                input += bytes[random() % bytes.size()];
+        }
+        std::istringstream stream(input);
+        stream.imbue(std::locale::classic());
+        std::int32_t n = 0;
+        if (!(stream >> n)) n = 0;
+
+        const kit::RunResult result = partcount(input);
+        if (n > largest_n) {
+            EXPECT_EQ(result.out, "") << kit::visible(input);
+            EXPECT_EQ(result.exit_code, 1) << kit::visible(input) << " " << result;
+        } else {
+            EXPECT_EQ(result.out, n <= 0 ? "0\n" : expected_output(n)) << kit::visible(input);
+            EXPECT_EQ(result.err, "") << kit::visible(input);
+            EXPECT_EQ(result.exit_code, 0) << kit::visible(input) << " " << result;
+        }
     }
 }
 
