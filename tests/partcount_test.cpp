@@ -124,7 +124,8 @@ TEST(InputForms, ReadLikeAFormattedInt) {
 // matter: whitespace and the bytes beside it, signs, digits and what is not,
 // and numbers at the int range's ends and the table's.
 TEST(InputForms, AgreeWithAFormattedIntExtraction) {
-    const std::string bytes("\t\n\v\f\r \x08\x0e\x1f\x85\xa0\xff\0+-.,x0123456789", 31);
+    const char byte_list[] = "\t\n\v\f\r \x08\x0e\x1f\x85\xa0\xff\0+-.,x0123456789";
+    const std::string bytes(byte_list, sizeof byte_list - 1);
     const std::vector<std::string> numbers = {"600",         "601",        "-600",       "+12",
                                               "+601",        "2147483647", "2147483648", "-2147483648",
                                               "-2147483649", "4294967296", "0000000000000000000007",
