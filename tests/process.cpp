@@ -90,6 +90,7 @@ std::vector<std::string> environment_for(const RunOptions& options) {
         rlimit limit{*options.address_space_limit, *options.address_space_limit};
         if (setrlimit(RLIMIT_AS, &limit) != 0) child_fail(report_fd, errno);
     }
+    alarm(options.time_limit);  // kept across exec
     execve(argv[0], argv, envp);
     child_fail(report_fd, errno);
 }
@@ -175,6 +176,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         result.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
+        if (result.signal == SIGALRM)
+            ADD_FAILURE() << program << " ran past its time limit of " << options.time_limit << " s";
     }
     return result;
 }

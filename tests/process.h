@@ -32,6 +32,9 @@ struct RunOptions {
     // Called on a thread of its own with the child's pid while the child
     // runs, to signal it; run returns once both have ended.
     std::function<void(pid_t)> while_running;
+    // Seconds of wall time, after which SIGALRM ends the program and the
+    // calling test fails: far past any test's run, short of hanging CI.
+    unsigned time_limit = 120;
 };
 
 struct RunResult {
