@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
 
 #include <nlohmann/json.hpp>
-#include <string>
 
 #include "interrupts.h"
 #include "options.h"

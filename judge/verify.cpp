@@ -76,6 +76,7 @@ nlohmann::json json_round(const Session& session, const VerifyRound& round) {
         const SolutionSummary& summary = solution.summary;
         entry["folder"] = solution.file.folder;
         entry["file"] = solution.file.name;
+        entry["path"] = solution.file.path;  // the command of a compiled one is judge's own, removed
         entry["verdict"] = verdict_text(summary);
         entry["as_expected"] = summary.as_expected;
         entry["first_failing"] = summary.first_failing ? nlohmann::json(*summary.first_failing) : nullptr;

@@ -635,10 +635,12 @@ TEST(Usage, FailedWritesEndWithStatus2) {
 // --help goes to standard output with status 0 and names every option.
 TEST(Usage, HelpNamesEveryOption) {
     const kit::RunResult result = judge({"--help"});
-    EXPECT_EQ(result.out.rfind("Usage: judge [options] COMMAND [ARG...]\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: judge [options] COMMAND [ARG...]\n       judge [options] --verify [DIR]\n", 0),
+              0u)
+        << result.out;
     for (const char* option : {"--tests", "--time-limit", "--wall-limit", "--memory-limit", "--output-limit",
                                "-j, --jobs", "--keep", "--tests-dir", "--report", "--partcount", "--referee",
-                               "-h, --help", "PID namespace", "subreaper", "memory limit exceeded"})
+                               "\n  --verify ", "-h, --help", "PID namespace", "subreaper", "memory limit exceeded"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
