@@ -112,10 +112,11 @@ std::optional<RunnableSolution> compile(const Session& session, const SolutionFi
     if (!over && end.kind == ChildEnd::Kind::exited && end.status == 0) {
         made.command = {binary};
     } else {
+        // The compiler's own words, and how it ended when they do not say.
         made.compile_error = first_lines(errors);
-        if (made.compile_error.empty())
-            made.compile_error = std::string(tool_for(file.language)) + ": " +
-                                 over.value_or(describe_end(end)) + "\n";
+        if (over || made.compile_error.empty())
+            made.compile_error = std::string(tool_for(file.language)) + ": " + over.value_or(describe_end(end)) +
+                                 "\n" + made.compile_error;
     }
     std::remove(errors.c_str());
     return made;
