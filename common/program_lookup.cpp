@@ -52,20 +52,26 @@ std::string command_path(const std::string& name) {
     throw ProgramNotFound("cannot run " + name + ": " + why_not_runnable(name));
 }
 
+std::optional<std::string> running_program() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    return self.string();
+}
+
 std::string kit_program_path(const char* name, const std::optional<std::string>& given) {
     const std::string option = std::string("--") + name;
     if (given) {
         if (auto found = find_program(*given)) return *found;
         throw ProgramNotFound("cannot run " + option + " " + *given + ": " + why_not_runnable(*given));
     }
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const fs::path beside = self.parent_path() / name;
+    const std::optional<std::string> self = running_program();
+    if (self) {
+        const fs::path beside = fs::path(*self).parent_path() / name;
         if (is_executable_file(beside.string())) return beside.string();
     }
     if (auto found = find_program(name)) return *found;
-    const std::string asker = error ? std::string("this program") : self.filename().string();
+    const std::string asker = self ? fs::path(*self).filename().string() : std::string("this program");
     throw ProgramNotFound(std::string("cannot find ") + name + " beside " + asker + " or on PATH; name it with " +
                           option + " PATH");
 }

@@ -20,6 +20,9 @@ std::optional<std::string> find_program(const std::string& name);
 // The path of COMMAND, or ProgramNotFound saying why it cannot be run.
 std::string command_path(const std::string& name);
 
+// The path of the running program itself, when the system tells it.
+std::optional<std::string> running_program();
+
 // The kit program called name: `given` (the value of the option --name) when
 // set, else the one beside the running program, else the one on PATH.
 std::string kit_program_path(const char* name, const std::optional<std::string>& given);

@@ -6,10 +6,13 @@
 #include <iostream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "interrupts.h"
 #include "options.h"
 #include "report.h"
 #include "session.h"
+#include "verify.h"
 
 namespace {
 
@@ -37,8 +40,8 @@ int fatal_error(const std::string& message) {
 
 // The progress line, cut to the terminal's width so that it never wraps
 // onto a line of its own.
-void show_progress(std::size_t judged, std::size_t total, std::size_t failing) {
-    std::string line = "judged " + std::to_string(judged) + " of " + std::to_string(total) + ", " +
+void show_progress(const std::string& what, std::size_t judged, std::size_t total, std::size_t failing) {
+    std::string line = what + "judged " + std::to_string(judged) + " of " + std::to_string(total) + ", " +
                        std::to_string(failing) + " failing";
     winsize size{};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && line.size() >= size.ws_col)
@@ -75,12 +78,17 @@ int main(int argc, char** argv) {
         return written(exit_all_accepted);
     }
 
-    // The session: programs, limits, containment and directories.
+    // The session (programs, limits, containment and directories), and what
+    // it judges: COMMAND, or the solutions of a folder.
     judge::Session session;
     judge::Solution solution;
+    judge::VerifyPlan plan;
     try {
         session = judge::open_session(options);
-        solution = judge::solution_of(session, options.command);
+        if (options.verify)
+            plan = judge::plan_verify(options);
+        else
+            solution = judge::solution_of(session, options.command);
     } catch (const std::exception& error) {
         judge::close_session(session);
         return fatal_error(error.what());
@@ -88,15 +96,22 @@ int main(int argc, char** argv) {
     const bool on_terminal = isatty(STDERR_FILENO) != 0;
     if (on_terminal) std::cerr << "judge: " << judge::containment_text(session.containment) << "\n";
 
-    // The tests' solution files, made once, then the solution on every test.
+    // The tests' solution files, made once, then each solution on every test.
     std::optional<std::vector<judge::TestResult>> results;
+    std::optional<judge::VerifyRound> round;
     try {
         judge::make_tests(session);
         if (judge::interrupting_signal() != 0) end_interrupted(session);
         const std::size_t total = session.options.tests.size();
-        results = judge::judge_solution(session, solution, [&](std::size_t judged, std::size_t failing) {
-            if (on_terminal) show_progress(judged, total, failing);
-        });
+        if (options.verify)
+            round = judge::verify_solutions(
+                session, plan, [&](const judge::SolutionFile& file, std::size_t judged, std::size_t failing) {
+                    if (on_terminal) show_progress(file.shown() + ": ", judged, total, failing);
+                });
+        else
+            results = judge::judge_solution(session, solution, [&](std::size_t judged, std::size_t failing) {
+                if (on_terminal) show_progress("", judged, total, failing);
+            });
         if (on_terminal) std::cerr << "\r\33[K" << std::flush;
     } catch (const std::exception& error) {
         if (on_terminal) std::cerr << "\r\33[K" << std::flush;
@@ -109,9 +124,16 @@ int main(int argc, char** argv) {
 
     // The outcome.
     try {
-        if (options.report_file) judge::write_json_report(*options.report_file, session, options.command, *results);
+        if (options.report_file)
+            judge::write_json(*options.report_file, options.verify
+                                                        ? judge::json_round(session, *round)
+                                                        : judge::json_report(session, options.command, *results));
     } catch (const std::exception& error) {
         return fatal_error(error.what());
+    }
+    if (options.verify) {
+        judge::print_round(std::cout, session, *round, isatty(STDOUT_FILENO) != 0);
+        return written(judge::all_as_expected(*round) ? exit_all_accepted : exit_some_failed);
     }
     judge::print_summary(std::cout, *results);
     return written(judge::all_accepted(*results) ? exit_all_accepted : exit_some_failed);

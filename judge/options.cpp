@@ -11,6 +11,7 @@ namespace judge {
 
 const char help_text[] =
     "Usage: judge [options] COMMAND [ARG...]\n"
+    "       judge [options] --verify [DIR]\n"
     "\n"
     "Tries a solution on the kit's tests. First judge makes every test's input\n"
     "(N and a line feed) and, with partcount, its solution file, on all\n"
@@ -47,6 +48,8 @@ const char help_text[] =
     "                      else partcount on PATH)\n"
     "  --referee PATH      answer checker (default: the one beside judge, else\n"
     "                      referee on PATH)\n"
+    "  --verify            judges every solution in DIR instead of COMMAND (see\n"
+    "                      below; default DIR: the kit's own example solutions)\n"
     "  -h, --help          shows this text\n"
     "\n"
     "Verdicts: accepted (referee's score is 10); wrong answer (score 0, shown\n"
@@ -69,6 +72,24 @@ const char help_text[] =
     "Exit status: 0 when every test is accepted, 1 when any is not, 2 for a usage\n"
     "error, a COMMAND that cannot be started, a failure of partcount or referee,\n"
     "or a summary that cannot be written.\n"
+    "\n"
+    "With --verify, DIR holds any of the folders accepted/, wrong_answer/,\n"
+    "time_limit_exceeded/ and run_time_error/, each with solutions written to get\n"
+    "that verdict: .c and .cpp sources, compiled once into the temporary files\n"
+    "(gcc -O2 -std=gnu17 -static ... -lm, g++ -O2 -std=gnu++17 -static ...),\n"
+    ".py files, run with python3, and executable files; anything else is skipped\n"
+    "with a note. Each solution is judged on the tests as COMMAND would be. Its\n"
+    "verdict is that of its first test not accepted, else accepted, and it is as\n"
+    "expected when that is its folder's; a source that does not compile is a\n"
+    "compile error, with the compiler's first lines shown. judge prints a row\n"
+    "for each solution, then its advice for the time limit: twice the slowest\n"
+    "accepted run's CPU time, rounded up to 0.1 s, with a warning for each\n"
+    "time_limit_exceeded solution that would pass under 1.5 times that, and for\n"
+    "each accepted one with less than a factor 2 to spare under the limit in\n"
+    "use. --report writes the table and every run of every solution; --keep\n"
+    "keeps the tests' NNN.in and NNN.ans but no solution's output. The exit\n"
+    "status is 0 when every solution got its folder's verdict, 1 when any did\n"
+    "not, 2 as for COMMAND.\n"
     "\n"
     "Nothing a run starts outlives it. Each run has a PID namespace of its own\n"
     "(in a user namespace when judge is not root), which the kernel ends whole;\n"
@@ -152,7 +173,7 @@ unsigned parse_jobs(std::string_view text) {
 
 enum LongOnly { tests_option = 256, time_limit_option, wall_limit_option, memory_limit_option,
                 output_limit_option, keep_option, tests_dir_option, report_option, partcount_option,
-                referee_option };
+                referee_option, verify_option };
 
 const option long_options[] = {
     {"tests", required_argument, nullptr, tests_option},
@@ -166,6 +187,7 @@ const option long_options[] = {
     {"report", required_argument, nullptr, report_option},
     {"partcount", required_argument, nullptr, partcount_option},
     {"referee", required_argument, nullptr, referee_option},
+    {"verify", no_argument, nullptr, verify_option},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -194,6 +216,7 @@ Options parse_options(int argc, char** argv) {
             case report_option: options.report_file = std::string(value); break;
             case partcount_option: options.partcount = std::string(value); break;
             case referee_option: options.referee = std::string(value); break;
+            case verify_option: options.verify = true; break;
             case 'h': options.help = true; return options;
             case ':': throw UsageError("option '" + std::string(argv[optind - 1]) + "' needs a value");
             default: {
@@ -205,7 +228,13 @@ Options parse_options(int argc, char** argv) {
             }
         }
     }
-    options.command.assign(argv + optind, argv + argc);
+    const std::vector<std::string> words(argv + optind, argv + argc);
+    if (options.verify) {
+        if (words.size() > 1) throw UsageError("--verify takes one folder, DIR, after the options");
+        if (!words.empty()) options.verify_dir = words[0];
+        return options;
+    }
+    options.command = words;
     if (options.command.empty()) throw UsageError("no COMMAND given");
     return options;
 }

@@ -28,7 +28,9 @@ struct Options {
     std::optional<std::string> report_file;  // every run as JSON
     std::optional<std::string> partcount;  // as given; found beside judge or on PATH when absent
     std::optional<std::string> referee;
-    std::vector<std::string> command;  // COMMAND then its arguments
+    std::vector<std::string> command;  // COMMAND then its arguments; empty with --verify
+    bool verify = false;               // judges a folder of solutions instead of COMMAND
+    std::optional<std::string> verify_dir;  // as given; the kit's example solutions when absent
     bool help = false;
 };
 

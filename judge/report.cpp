@@ -56,8 +56,8 @@ void print_summary(std::ostream& out, const std::vector<TestResult>& results) {
     if (largest != nullptr) out << "Peak memory: " << largest->peak_kib << " KiB, on N = " << largest->n << "\n";
 }
 
-void write_json_report(const std::string& file, const Session& session, const std::vector<std::string>& command,
-                       const std::vector<TestResult>& results) {
+nlohmann::json json_report(const Session& session, const std::vector<std::string>& command,
+                           const std::vector<TestResult>& results) {
     nlohmann::json runs = nlohmann::json::array();
     nlohmann::json counts = nlohmann::json::object();
     for (Verdict verdict : all_verdicts) counts[verdict_name(verdict)] = 0;
@@ -71,7 +71,7 @@ void write_json_report(const std::string& file, const Session& session, const st
         counts[verdict_name(result.verdict)] = counts[verdict_name(result.verdict)].get<int>() + 1;
     }
     const Limits& limits = session.candidate_limits;
-    const nlohmann::json report = {
+    return {
         {"command", command},
         {"limits",
          {{"cpu_seconds", limits.cpu},
@@ -82,6 +82,9 @@ void write_json_report(const std::string& file, const Session& session, const st
         {"counts", counts},
         {"runs", runs},
     };
+}
+
+void write_json(const std::string& file, const nlohmann::json& report) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     // Bytes that are not UTF-8 (a token's, in a detail) are replaced rather
     // than failing the report.

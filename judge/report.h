@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "test_run.h"
 
 namespace judge {
@@ -13,9 +15,12 @@ namespace judge {
 // Prints the summary of results.
 void print_summary(std::ostream& out, const std::vector<TestResult>& results);
 
-// Writes every run of the solution as JSON to file; throws when it cannot.
-void write_json_report(const std::string& file, const Session& session, const std::vector<std::string>& command,
-                       const std::vector<TestResult>& results);
+// Every run of the solution as JSON, with the limits it ran under.
+nlohmann::json json_report(const Session& session, const std::vector<std::string>& command,
+                           const std::vector<TestResult>& results);
+
+// Writes a report to file; throws when it cannot.
+void write_json(const std::string& file, const nlohmann::json& report);
 
 bool all_accepted(const std::vector<TestResult>& results);
 

@@ -35,35 +35,6 @@ unsigned online_processors() {
     return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-// Runs task(i, worker) for i from 0 to count on that many threads at most,
-// worker numbering the thread, until judge is stopped. The first error
-// thrown stops the others and is thrown again here.
-void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t, unsigned)>& task) {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    const auto work = [&](unsigned worker) {
-        while (!stop_requested()) {
-            const std::size_t index = next++;
-            if (index >= count) return;
-            try {
-                task(index, worker);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(failure_mutex);
-                if (!failure) failure = std::current_exception();
-                request_stop();
-                return;
-            }
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned worker = 1; worker < std::min<std::size_t>(threads, count); ++worker)
-        workers.emplace_back(work, worker);
-    work(0);
-    for (auto& worker : workers) worker.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 void check_hard_limit(int resource, rlim_t needed, const std::string& option, const char* what,
                       const char* ulimit_flag, rlim_t unit, const char* unit_name) {
     rlimit current{};
@@ -169,6 +140,32 @@ void check_test_set(const Options& options) {
 }
 
 }  // namespace
+
+void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t, unsigned)>& task) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto work = [&](unsigned worker) {
+        while (!stop_requested()) {
+            const std::size_t index = next++;
+            if (index >= count) return;
+            try {
+                task(index, worker);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failure_mutex);
+                if (!failure) failure = std::current_exception();
+                request_stop();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned worker = 1; worker < std::min<std::size_t>(threads, count); ++worker)
+        workers.emplace_back(work, worker);
+    work(0);
+    for (auto& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
 
 Session open_session(const Options& given) {
     Session session;

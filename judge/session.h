@@ -35,6 +35,11 @@ using Progress = std::function<void(std::size_t judged, std::size_t failing)>;
 std::optional<std::vector<TestResult>> judge_solution(const Session& session, const Solution& solution,
                                                       const Progress& progress);
 
+// Runs task(i, worker) for i from 0 to count on that many threads at most,
+// worker numbering the thread, until judge is stopped. The first error
+// thrown stops the others and is thrown again here.
+void run_parallel(std::size_t count, unsigned threads, const std::function<void(std::size_t, unsigned)>& task);
+
 // Removes judge's temporary directory.
 void close_session(const Session& session);
 

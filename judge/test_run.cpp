@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -175,7 +176,9 @@ std::optional<TestResult> judge_test(const Session& session, const Solution& sol
                                                output, "/dev/null"),
                                    session.containment, stop_fd());
     if (ran.kind == ChildEnd::Kind::interrupted) return std::nullopt;
-    TestResult result{n, Verdict::accepted, "", ran.cpu_microseconds, ran.wall_microseconds, ran.peak_kib};
+    TestResult result{n, Verdict::accepted, "", ran.cpu_microseconds, ran.wall_microseconds, ran.peak_kib,
+                      ran.kind == ChildEnd::Kind::stopped ||
+                          (ran.kind == ChildEnd::Kind::signalled && ran.status == SIGXCPU)};
     if (auto verdict = verdict_on_run(ran, session.candidate_limits, file_size(output))) {
         result.verdict = verdict->verdict;
         result.detail = verdict->detail;

@@ -21,6 +21,7 @@ struct TestResult {
     std::int64_t cpu_microseconds = 0;
     std::int64_t wall_microseconds = 0;
     long peak_kib = 0;
+    bool cut_short = false;  // ended at the wall limit or the kernel's CPU limit: its time is what it got
 };
 
 // partcount or referee misbehaved: never a verdict on the candidate. The

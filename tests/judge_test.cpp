@@ -21,39 +21,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "judge_run.h"
 #include "process.h"
 #include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kit::eventually;
+using kit::judge;
+using kit::read_file;
 
 const std::string candidate = CANDIDATE_PATH;
 
 std::vector<std::string> joined(std::vector<std::string> options, const std::vector<std::string>& command) {
     options.insert(options.end(), command.begin(), command.end());
     return options;
-}
-
-// Waits for condition, for a bounded time, as processes take a moment to end.
-bool eventually(const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
-// Runs judge with its temporary files in a directory of the test's own, and
-// checks that nothing is left there, however judge ends.
-kit::RunResult judge(const std::vector<std::string>& args, std::vector<std::string> environment = {},
-                     kit::RunOptions options = {}) {
-    const kit::ScratchDir temp;
-    environment.push_back("TMPDIR=" + temp.at(""));
-    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
-    kit::RunResult result = kit::run(JUDGE_PATH, args, options);
-    EXPECT_TRUE(eventually([&temp] { return fs::is_empty(temp.at("")); })) << "judge left temporary files behind";
-    return result;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -131,11 +114,6 @@ SummaryEnd summary_end(const std::string& summary) {
     std::sscanf(summary.c_str() + slowest, "Slowest accepted run: %lf s of CPU, on N = %d\nPeak memory: %ld KiB, on N = %d",
                 &end.slowest_seconds, &end.slowest_n, &end.peak_kib, &end.peak_n);
     return end;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A file of /proc, or what could be read of it before its process ended.
@@ -657,10 +635,12 @@ TEST(Usage, FailedWritesEndWithStatus2) {
 // --help goes to standard output with status 0 and names every option.
 TEST(Usage, HelpNamesEveryOption) {
     const kit::RunResult result = judge({"--help"});
-    EXPECT_EQ(result.out.rfind("Usage: judge [options] COMMAND [ARG...]\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: judge [options] COMMAND [ARG...]\n       judge [options] --verify [DIR]\n", 0),
+              0u)
+        << result.out;
     for (const char* option : {"--tests", "--time-limit", "--wall-limit", "--memory-limit", "--output-limit",
                                "-j, --jobs", "--keep", "--tests-dir", "--report", "--partcount", "--referee",
-                               "-h, --help", "PID namespace", "subreaper", "memory limit exceeded"})
+                               "\n  --verify ", "-h, --help", "PID namespace", "subreaper", "memory limit exceeded"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
