@@ -394,7 +394,8 @@ TEST(Processes, NoneOutliveJudge) {
 
 // Ctrl-Z stops the run with judge, and once continued the run goes on with
 // the stop left out of its wall time: here the stop is longer than the wall
-// limit.
+// limit. The run needs little CPU and has a wall limit to spare, so that a
+// busy machine cannot push it past the limit with the stop left out.
 TEST(Processes, JobControlStopsRunsWithJudge) {
     const kit::ScratchDir dir;
     const std::string marker = dir.at("marker-stop");
@@ -408,11 +409,11 @@ TEST(Processes, JobControlStopsRunsWithJudge) {
             return process_state(judge_pid) == 'T' && runs.size() == 1 && runs[0].second == 'T';
         };
         all_stopped = eventually(stopped);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
         all_stopped = all_stopped && stopped();
         kill(judge_pid, SIGCONT);
     };
-    const kit::RunResult result = judge({"--tests", "3", "--time-limit", "1", candidate, "spin", "0.6", marker}, {},
+    const kit::RunResult result = judge({"--tests", "3", "--time-limit", "1", "--wall-limit", "5", candidate, "spin", "0.3", marker}, {},
                                         options);
     EXPECT_TRUE(all_stopped);
     EXPECT_EQ(masked(result.out), one_accepted) << result;
