@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,25 @@ void put_in_place(const fs::path& written, const fs::path& dir, bool replace) {
     remove_quietly(old);
 }
 
+// Holds back the signals that end a program from a terminal or kill(1)
+// while it lives: one that came meanwhile takes effect once the package is
+// in place or its temporary copy removed, never in between.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, sig);
+        sigprocmask(SIG_BLOCK, &ending, &before_);
+    }
+    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
 }  // namespace
 
 void write_package(const Package& package, const std::string& dir_name, bool replace) {
@@ -86,6 +107,7 @@ void write_package(const Package& package, const std::string& dir_name, bool rep
     check_replaceable(dir, replace);
 
     fs::create_directories(dir.parent_path());
+    const EndingSignalsHeld held;
     const fs::path written = make_sibling(dir, "new");
     try {
         for (const PackageFile& file : package) write_file(written, file);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -572,6 +574,32 @@ TEST(Command, ADirWithFilesIsReplacedOnlyWithForce) {
     const kit::RunResult not_dir = export_task({"--force", "kattis", file});
     EXPECT_EQ(not_dir.exit_code, 2) << not_dir;
     EXPECT_EQ(read_file(file), "x");
+}
+
+// A signal that would end export-task while it writes the package takes
+// effect once the package is whole in DIR, so no half-written copy is left
+// beside it.
+TEST(Command, ASignalWhileWritingLeavesNoHalfWrittenCopy) {
+    kit::ScratchDir scratch;
+    fs::create_directory(scratch.at("work"));
+    const std::string dir = scratch.at("work/pkg");
+    bool signalled = false;
+    kit::RunOptions options;
+    options.while_running = [&](pid_t pid) {
+        // As soon as the temporary copy appears; given up once the package
+        // is in place, or past a bound well inside the run's time limit.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+        while (!signalled && !fs::exists(dir) && std::chrono::steady_clock::now() < give_up) {
+            for (const std::string& name : entries(scratch.at("work"))) {
+                if (name.rfind(".pkg.new-", 0) == 0 && kill(pid, SIGTERM) == 0) signalled = true;
+            }
+        }
+    };
+    const kit::RunResult result = kit::run(EXPORT_TASK_PATH, {"polygon", dir}, options);
+    ASSERT_TRUE(signalled) << "the temporary copy was never seen " << result;
+    EXPECT_EQ(result.signal, SIGTERM) << result;
+    EXPECT_EQ(entries(scratch.at("work")), std::vector<std::string>{"pkg"});
+    EXPECT_TRUE(fs::exists(dir + "/check.cpp"));
 }
 
 // ---- Kattis' own verifier
