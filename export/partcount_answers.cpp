@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "count_line.h"
+
 extern char** environ;
 
 namespace exporter {
@@ -115,16 +117,6 @@ std::string run_partcount(const std::string& partcount, const std::string& input
     return out;
 }
 
-// A count and a line feed: digits with no leading zero.
-bool is_count_line(const std::string& text) {
-    if (text.size() < 2 || text.back() != '\n') return false;
-    if (text[0] == '0' && text.size() > 2) return false;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 Answers partcount_answers(const std::string& partcount) {
@@ -133,7 +125,7 @@ Answers partcount_answers(const std::string& partcount) {
     Answers answers;
     for (int n = 0; n <= largest_n; ++n) {
         const std::string answer = run_partcount(partcount, test_input(n));
-        if (!is_count_line(answer)) {
+        if (!kit::is_count_line(answer)) {
             throw std::runtime_error(partcount + " on input " + std::to_string(n) +
                                      " wrote no count and line feed, but " + std::to_string(answer.size()) +
                                      " bytes");

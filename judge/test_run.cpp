@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "count_line.h"
 #include "interrupts.h"
 
 namespace judge {
@@ -20,8 +21,6 @@ constexpr std::size_t longest_message = 100;
 // How much of referee's report is read: its head and its tail, since a wrong
 // token can be as long as the output and the expected one comes last.
 constexpr std::size_t report_end_read = 4096;
-// The longest count partcount can print: 2^63 has 19 digits.
-constexpr std::size_t longest_count = 19;
 
 const std::string correct_report = "10\nCorrect solution \n";
 const std::string wrong_report_head = "0\nWrogn output \n";
@@ -124,11 +123,6 @@ void check_kit_end(const Session& session, const ChildEnd& end, const char* prog
         throw KitFailure(failed + describe_end(end) + first_error_line(errors));
 }
 
-bool is_count(const std::string& text) {
-    if (text.size() < 2 || text.size() > longest_count + 1 || text.back() != '\n') return false;
-    return text.find_first_not_of("0123456789") == text.size() - 1;
-}
-
 // One of referee's reports on an output: nothing when the report is none.
 std::optional<RunVerdict> referee_verdict(const std::string& report) {
     if (report == correct_report) return RunVerdict{Verdict::accepted, ""};
@@ -158,8 +152,8 @@ void make_test(const Session& session, int n, unsigned worker) {
                                     session.containment, stop_fd());
     if (made.kind == ChildEnd::Kind::interrupted) return;
     check_kit_end(session, made, "partcount", n, scratch.errors);
-    const std::string printed = read_part(solution, 0, longest_count + 2);
-    if (!is_count(printed))
+    const std::string printed = read_part(solution, 0, kit::longest_count + 2);
+    if (!kit::is_count_line(printed))
         throw KitFailure("partcount printed " + quoted(printed) + " on N = " + std::to_string(n) +
                          ", which is not a count and a line feed" + (printed.empty() ? full_disk_note(solution) : ""));
 }

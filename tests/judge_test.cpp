@@ -705,6 +705,7 @@ TEST(Programs, KitFailuresStopJudge) {
     const std::string complaining = script(dir, "complaining", "echo 'partcount: broken' >&2; exit 1");
     const std::string silent = script(dir, "silent", "exit 0");
     const std::string garbage = script(dir, "garbage", "echo garbage");
+    const std::string padded = script(dir, "padded", "echo 01");
     const std::string hanging = script(dir, "hanging", "exec sleep 60");
     const std::string crashing = script(dir, "crashing", "kill -SEGV $$");
     const std::string odd_score = script(dir, "odd-score", "printf '7\\nCorrect solution \\n'");
@@ -719,6 +720,7 @@ TEST(Programs, KitFailuresStopJudge) {
         {joined({"--tests", "3", "--partcount", silent}, command), "judge: partcount printed \"\"" + not_a_count},
         {joined({"--tests", "3", "--partcount", garbage}, command),
          "judge: partcount printed \"garbage\"" + not_a_count},
+        {joined({"--tests", "3", "--partcount", padded}, command), "judge: partcount printed \"01\"" + not_a_count},
         {joined({"--tests", "3", "--partcount", hanging}, command),
          "judge: partcount failed on N = 3: T s of wall time, at the 10 s wall limit\n"},
         {joined({"--tests", "3", "--referee", crashing}, command),
