@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "answer_check.h"
 #include "count_line.h"
 #include "interrupts.h"
 
@@ -22,10 +23,10 @@ constexpr std::size_t longest_message = 100;
 // token can be as long as the output and the expected one comes last.
 constexpr std::size_t report_end_read = 4096;
 
-const std::string correct_report = "10\nCorrect solution \n";
-const std::string wrong_report_head = "0\nWrogn output \n";
-const std::string mismatch_middle = " (must be ";
-const std::string mismatch_end = ")\n";
+const std::string correct_report = std::string(referee::accepted_score_line) + referee::correct_text;
+const std::string wrong_report_head = std::string(referee::rejected_score_line) + referee::wrong_text;
+const std::string mismatch_middle = referee::must_be_text;
+const std::string mismatch_end = referee::must_be_end_text;
 
 // The files of one worker's runs that judge reads and need not keep: made
 // once, emptied by each run, removed with the temporary directory.

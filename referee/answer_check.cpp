@@ -22,16 +22,6 @@ namespace referee {
 
 namespace {
 
-// What the contest system reads.
-const char cannot_open_output_text[] = "Cannot open output file ";
-const char cannot_open_solution_text[] = "Cannot open solution file ";
-const char correct_text[] = "Correct solution \n";
-const char wrong_text[] = "Wrogn output \n";
-const char must_be_text[] = " (must be ";
-const char must_be_end_text[] = ")\n";
-const char accepted_score_line[] = "10\n";
-const char rejected_score_line[] = "0\n";
-
 // Bytes asked of each read. A contestant's token can be hundreds of
 // megabytes and is only ever held one block at a time; a block this size
 // still stays in cache while it is searched and compared, takes as few reads

@@ -21,6 +21,17 @@ protected:
     ~Report() = default;
 };
 
+// referee's texts, exact to the byte: contest systems read them, and judge
+// checks what a referee prints against them.
+inline constexpr char accepted_score_line[] = "10\n";
+inline constexpr char rejected_score_line[] = "0\n";
+inline constexpr char cannot_open_output_text[] = "Cannot open output file ";
+inline constexpr char cannot_open_solution_text[] = "Cannot open solution file ";
+inline constexpr char correct_text[] = "Correct solution \n";
+inline constexpr char wrong_text[] = "Wrogn output \n";
+inline constexpr char must_be_text[] = " (must be ";
+inline constexpr char must_be_end_text[] = ")\n";
+
 enum class Outcome { accepted, wrong_answer, output_not_opened, solution_not_opened };
 
 // Opens a file for reading only; -1 when it cannot be opened or is a
